@@ -1,0 +1,80 @@
+// Real and virtual clocks; ticks are derived from the local time of day.
+#include "platform/clock.h"
+
+#include <time.h>
+
+#include "platform/display.h"
+
+namespace platform {
+namespace {
+std::unique_ptr<Clock> g_clock;
+
+int64_t mono_ns() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+}  // namespace
+
+uint32_t Clock::ticks() {
+  std::tm t = local_time();
+  uint64_t ms_of_day = (static_cast<uint64_t>(t.tm_hour) * 3600 + t.tm_min * 60 + t.tm_sec) * 1000 +
+                       now_ms() % 1000;
+  return static_cast<uint32_t>(ms_of_day * 1573040 / 86400000);
+}
+
+RealClock::RealClock() : start_ns_(mono_ns()) {}
+
+void RealClock::pause_ms(int64_t ms) {
+  if (ms <= 0) return;
+  timespec ts{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000};
+  while (clock_nanosleep(CLOCK_MONOTONIC, 0, &ts, &ts) != 0) {
+  }
+}
+
+uint64_t RealClock::now_ms() { return static_cast<uint64_t>((mono_ns() - start_ns_) / 1000000); }
+
+std::tm RealClock::local_time() {
+  time_t now = time(nullptr);
+  std::tm t{};
+  localtime_r(&now, &t);
+  return t;
+}
+
+VirtualClock::VirtualClock(int year, int month, int day, int hour, int min, int sec) {
+  start_.tm_year = year - 1900;
+  start_.tm_mon = month - 1;
+  start_.tm_mday = day;
+  start_.tm_hour = hour;
+  start_.tm_min = min;
+  start_.tm_sec = sec;
+  start_.tm_isdst = -1;
+}
+
+void VirtualClock::pause_ms(int64_t ms) {
+  ++pauses_;
+  if (ms > 0) now_ += static_cast<uint64_t>(ms);
+}
+
+std::tm VirtualClock::local_time() {
+  std::tm t = start_;
+  t.tm_sec += static_cast<int>(now_ / 1000);
+  timegm(&t);  // normalise fields without a time zone
+  return t;
+}
+
+Clock& clock() {
+  if (!g_clock) g_clock = std::make_unique<VirtualClock>();
+  return *g_clock;
+}
+
+void set_clock(std::unique_ptr<Clock> c) { g_clock = std::move(c); }
+
+void pause_ms(int64_t ms) {
+  flush();
+  clock().pause_ms(ms);
+}
+
+uint64_t now_ms() { return clock().now_ms(); }
+
+}  // namespace platform

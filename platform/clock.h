@@ -1,0 +1,58 @@
+// Time: millisecond pauses, the PC tick count (18.2 per second since midnight) and the local
+// date and time. Tests use a virtual clock that jumps forward on every pause.
+#pragma once
+#include <cstdint>
+#include <ctime>
+#include <memory>
+
+namespace platform {
+
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  virtual void pause_ms(int64_t ms) = 0;
+  // Monotonic milliseconds since the program started.
+  virtual uint64_t now_ms() = 0;
+  // Local broken-down date and time now.
+  virtual std::tm local_time() = 0;
+  // Ticks since midnight, 1573040 a day (the PC's 18.2 Hz counter).
+  virtual uint32_t ticks();
+};
+
+class RealClock : public Clock {
+ public:
+  RealClock();
+  void pause_ms(int64_t ms) override;
+  uint64_t now_ms() override;
+  std::tm local_time() override;
+
+ private:
+  int64_t start_ns_;
+};
+
+// Starts at a given local date and time; time passes only through pause_ms and advance.
+class VirtualClock : public Clock {
+ public:
+  // Default start: 5 March 1994, 14:07:09.
+  explicit VirtualClock(int year = 1994, int month = 3, int day = 5, int hour = 14, int min = 7,
+                        int sec = 9);
+  void pause_ms(int64_t ms) override;
+  uint64_t now_ms() override { return now_; }
+  std::tm local_time() override;
+  void advance(uint64_t ms) { now_ += ms; }
+  uint64_t pauses() const { return pauses_; }
+
+ private:
+  std::tm start_{};
+  uint64_t now_ = 0;
+  uint64_t pauses_ = 0;
+};
+
+Clock& clock();
+void set_clock(std::unique_ptr<Clock> c);
+
+// Shorthands: the screen is flushed before a pause so the operator sees what waits.
+void pause_ms(int64_t ms);
+uint64_t now_ms();
+
+}  // namespace platform

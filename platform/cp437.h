@@ -1,0 +1,19 @@
+// Code page 437 to Unicode: every byte has a glyph, as on the PC's text screen
+// (0x00 and 0xFF show as blanks, 0x01-0x1F as the PC's pictograms).
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace platform {
+
+char32_t cp437_to_unicode(uint8_t b);
+// UTF-8 of one CP437 byte.
+std::string cp437_utf8(uint8_t b);
+// UTF-8 of a CP437 byte string.
+std::string cp437_to_utf8(const std::string& bytes);
+// Reverse map for tests and key input: the CP437 byte of a code point, or -1.
+int unicode_to_cp437(char32_t c);
+// CP437 bytes of a UTF-8 string; characters without a CP437 form become '?'.
+std::string utf8_to_cp437(const std::string& utf8);
+
+}  // namespace platform

@@ -1,0 +1,165 @@
+// Case-blind names, old-style patterns and crash-safe writes.
+#include "platform/files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cctype>
+
+namespace platform {
+namespace {
+
+std::pair<std::string, std::string> split(const std::string& path) {
+  size_t p = path.rfind('/');
+  if (p == std::string::npos) return {".", path};
+  return {p == 0 ? "/" : path.substr(0, p), path.substr(p + 1)};
+}
+
+bool glob_match(const char* p, const char* s) {
+  // Iterative '*' matching with one backtrack point: linear enough for file names.
+  const char* star = nullptr;
+  const char* resume = nullptr;
+  while (*s) {
+    if (*p == '?' || (*p && std::tolower(static_cast<unsigned char>(*p)) ==
+                                std::tolower(static_cast<unsigned char>(*s)))) {
+      ++p;
+      ++s;
+    } else if (*p == '*') {
+      star = p++;
+      resume = s;
+    } else if (star) {
+      p = star + 1;
+      s = ++resume;
+    } else {
+      return false;
+    }
+  }
+  while (*p == '*') ++p;
+  return *p == 0;
+}
+
+int write_all(int fd, const std::string& data) {
+  size_t off = 0;
+  while (off < data.size()) {
+    ssize_t n = ::write(fd, data.data() + off, data.size() - off);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    off += static_cast<size_t>(n);
+  }
+  return 0;
+}
+
+}  // namespace
+
+std::string resolve_name(const std::string& name) {
+  struct stat st;
+  if (name.empty() || ::stat(name.c_str(), &st) == 0) return name;
+  auto [dir, base] = split(name);
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) return name;
+  std::string found = name;
+  while (dirent* e = ::readdir(d)) {
+    if (strcasecmp(e->d_name, base.c_str()) == 0) {
+      found = (name.find('/') == std::string::npos) ? e->d_name : dir + "/" + e->d_name;
+      break;
+    }
+  }
+  ::closedir(d);
+  return found;
+}
+
+bool file_exists(const std::string& name) {
+  struct stat st;
+  return ::stat(resolve_name(name).c_str(), &st) == 0;
+}
+
+bool dos_match(const std::string& pattern, const std::string& name) {
+  if (pattern == "*.*" || pattern == "*") return true;
+  // "X.*" also matches "X" without an extension, as the old system did.
+  if (pattern.size() > 2 && pattern.compare(pattern.size() - 2, 2, ".*") == 0 &&
+      name.find('.') == std::string::npos &&
+      glob_match(pattern.substr(0, pattern.size() - 2).c_str(), name.c_str()))
+    return true;
+  return glob_match(pattern.c_str(), name.c_str());
+}
+
+int list_dir(const std::string& dir, const std::string& pattern, std::vector<DirEntry>& out) {
+  out.clear();
+  DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+  if (!d) return errno;
+  while (dirent* e = ::readdir(d)) {
+    std::string n = e->d_name;
+    if (n.empty() || n[0] == '.') continue;
+    if (!dos_match(pattern, n)) continue;
+    struct stat st;
+    std::string full = (dir.empty() || dir == ".") ? n : dir + "/" + n;
+    bool is_dir = ::stat(full.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    out.push_back({n, is_dir});
+  }
+  ::closedir(d);
+  std::sort(out.begin(), out.end(), [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
+  return 0;
+}
+
+int read_file(const std::string& name, std::string& out) {
+  out.clear();
+  int fd = ::open(resolve_name(name).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  char buf[65536];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      int e = errno;
+      ::close(fd);
+      return e;
+    }
+    if (n == 0) break;
+    out.append(buf, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  return 0;
+}
+
+int write_file_atomic(const std::string& name, const std::string& data) {
+  std::string target = resolve_name(name);
+  auto [dir, base] = split(target);
+  std::string tmpl = dir + "/." + base + ".tmpXXXXXX";
+  int fd = ::mkstemp(tmpl.data());
+  if (fd < 0) return errno;
+  struct stat st;
+  if (::stat(target.c_str(), &st) == 0) ::fchmod(fd, st.st_mode & 07777);
+  else ::fchmod(fd, 0644);
+  int e = write_all(fd, data);
+  if (!e && ::fsync(fd) != 0) e = errno;
+  if (::close(fd) != 0 && !e) e = errno;
+  if (!e && ::rename(tmpl.c_str(), target.c_str()) != 0) e = errno;
+  if (e) {
+    ::unlink(tmpl.c_str());
+    return e;
+  }
+  int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd >= 0) {
+    ::fsync(dfd);
+    ::close(dfd);
+  }
+  return 0;
+}
+
+int append_file(const std::string& name, const std::string& data) {
+  int fd = ::open(resolve_name(name).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  if (fd < 0) return errno;
+  int e = write_all(fd, data);
+  if (!e && ::fsync(fd) != 0) e = errno;
+  if (::close(fd) != 0 && !e) e = errno;
+  return e;
+}
+
+}  // namespace platform

@@ -1,0 +1,31 @@
+// Files as the suite sees them: names were case-blind on the original system, so a name that
+// does not exist as spelled is looked up among names that differ only in case. Patterns such
+// as "*.db" and "*.*" match the old way ("*.*" matches every name; case is ignored).
+// Functions return 0 or an errno value.
+#pragma once
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// The existing spelling of `name` (a path whose last part may differ in case), or `name`.
+std::string resolve_name(const std::string& name);
+bool file_exists(const std::string& name);  // after resolve_name
+// Old-style wildcard match: '*' any run, '?' one character; "*.*" matches everything.
+bool dos_match(const std::string& pattern, const std::string& name);
+
+struct DirEntry {
+  std::string name;
+  bool is_dir;
+};
+// Entries of `dir` matching `pattern`, sorted by name; hidden dot-files, "." and ".." left out.
+int list_dir(const std::string& dir, const std::string& pattern, std::vector<DirEntry>& out);
+
+int read_file(const std::string& name, std::string& out);
+// Writes `data` to a temporary file beside `name`, syncs it and renames it over `name`:
+// `name` holds either the old or the new content at every moment.
+int write_file_atomic(const std::string& name, const std::string& data);
+// Appends and syncs; the file is created when missing.
+int append_file(const std::string& name, const std::string& data);
+
+}  // namespace platform

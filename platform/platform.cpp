@@ -1,0 +1,41 @@
+// Test start-up and the program-end path shared by both backends.
+#include "platform/platform.h"
+
+#include <cstdlib>
+
+#include "platform/clock.h"
+#include "platform/commands.h"
+#include "platform/display.h"
+#include "platform/keyboard.h"
+#include "platform/screen.h"
+#include "platform/serial.h"
+#include "platform/speaker.h"
+
+namespace platform {
+namespace {
+bool g_testing = false;
+}
+
+void init_test() {
+  g_testing = true;
+  screen().reset();
+  set_clock(std::make_unique<VirtualClock>());
+  set_keyboard(std::make_unique<ScriptedKeyboard>());
+  set_speaker(std::make_unique<RecordingSpeaker>());
+  set_display(std::make_unique<NullDisplay>());
+  set_runner(std::make_unique<RecordingRunner>());
+  set_serial_factory(nullptr);
+  set_key_pump(nullptr);
+}
+
+bool testing() { return g_testing; }
+
+void shutdown() { display().shutdown(); }
+
+void exit_program(int code) {
+  if (g_testing) throw ProgramExit{code};
+  shutdown();
+  std::exit(code);
+}
+
+}  // namespace platform
