@@ -1,0 +1,20 @@
+// File viewer, directory picker, line reader and file copy. Lines end at CR; LF is skipped
+// anywhere. Paths use "/" as the directory separator.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+// Reads one line of at most `max_len` characters into buf (max_len + 1 bytes). 1 when a line
+// was read, 0 at the end of the file (what was stored before the end stays in buf, a
+// trailing Ctrl+Z removed).
+int16_t Read_Line(FILE* f, char* buf, int16_t max_len);
+// The whole file paged 20 lines at a time in a frame titled `title` (PgUp, PgDn, Esc).
+// "qvn.hlp" and "TINTSET.HLP" are also looked for among the installed data files.
+void Help_File(const char* file_name, const char* title);
+// Picker for the names matching `path` ("*.*", "data/*.db"); directories show as "*name".
+// On a choice `path` becomes the prefix and the name, or for a directory "prefix/DIR/*.*",
+// and the result is 1; 0 when nothing could be shown. path_size is the buffer's size.
+int16_t Show_Dir(char* path, size_t path_size);
+// Binary copy; 1 when copied, 0 when a file cannot be opened or a read or write fails.
+int16_t Copy_File(const char* source, const char* destination);
