@@ -8,6 +8,7 @@
 
 extern int16_t CritOperation;  // last answer: 1 try again, 2 exit (or stop print), 3 ignore
 extern uint8_t AbortPrint;     // 1 after "Stop Print"
+extern uint8_t CritInstalled;  // 1 after Install_Crit_Error
 
 // Cause codes of the dialogue (codes above 12 show "General failure:").
 namespace Crit {

@@ -1,0 +1,45 @@
+// Serial devices on Linux: termios setup from the BIOS line-parameter byte, the one-line open
+// error for the message line, and a raw byte line on which the simulator program serves.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace platform {
+
+// Raw mode, no flow control, CLOCAL, the speed and framing of `params`, reads that never
+// block; pending input and output are dropped. Returns false with errno set when the
+// descriptor is not a terminal or refuses the settings.
+bool configure_line(int fd, uint8_t params);
+
+// The message for a device of port 0/1 that could not be opened or set up (errno `err`),
+// in one line of at most 78 columns where the device name allows it.
+std::string serial_open_error(int port, const std::string& device, int err);
+
+// The simulator's side of a line: the master of a pseudo-terminal or a serial device.
+class RawLine {
+ public:
+  // A pseudo-terminal in raw mode whose slave side stays open here, so clients can open and
+  // close it at will; `slave` receives its name.
+  static std::unique_ptr<RawLine> open_pty(std::string& slave, std::string& err);
+  // A serial device set up with `params` (0xC7: 4800 bit/s, 8N2).
+  static std::unique_ptr<RawLine> open_device(const std::string& path, uint8_t params,
+                                              std::string& err);
+  ~RawLine();
+  RawLine(const RawLine&) = delete;
+  RawLine& operator=(const RawLine&) = delete;
+
+  // Waits up to timeout_ms (-1: no limit) for input. Returns the bytes read, 0 on time-out
+  // or a signal, -1 when the line is gone.
+  int read(uint8_t* buf, size_t n, int timeout_ms);
+  // Sends without blocking; bytes the line cannot take now are dropped, as on a UART.
+  void write(const uint8_t* buf, size_t n);
+
+ private:
+  RawLine(int fd, int keep) : fd_(fd), keep_(keep) {}
+  int fd_;
+  int keep_;  // the pty's slave side held open, or -1
+};
+
+}  // namespace platform

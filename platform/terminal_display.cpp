@@ -1,0 +1,366 @@
+// The terminal renderer: shows the 80 x 25 model at the top left of the terminal with ncursesw.
+// A copy of the cells last sent is kept so only changed cells go out. The terminal's alternate
+// screen is never used: the last screen stays visible and the shell goes on at the model's
+// cursor. Colour pair = background * 16 + foreground (black on black, which would be pair 0,
+// the terminal's default pair, uses 128); on 8-colour terminals bright foregrounds are bold.
+#include <langinfo.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <array>
+#include <clocale>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <cwchar>
+
+#include "platform/cp437.h"
+#include "platform/real_backends.h"
+#include "platform/screen.h"
+#include "platform/terminal.h"
+
+// Last, so its macros (getch, clear, ...) cannot reach the platform headers.
+#include <curses.h>
+#include <term.h>
+// term.h names every capability as a macro; this file's own bell() is not one.
+#undef bell
+
+namespace platform {
+namespace terminal {
+
+ColorMode color_mode(const Colors& c) {
+  if (c.colors >= 16 && c.pairs >= 129) return ColorMode::Sixteen;
+  if (c.colors >= 8 && c.pairs >= 64) return ColorMode::Eight;
+  return ColorMode::Mono;
+}
+
+int pair_number(int fg, int bg, ColorMode mode) {
+  switch (mode) {
+    case ColorMode::Sixteen: {
+      int n = bg * 16 + fg;
+      return n == 0 ? 128 : n;
+    }
+    case ColorMode::Eight: return bg * 8 + (fg & 7);
+    case ColorMode::Mono: break;
+  }
+  return 0;
+}
+
+CellStyle cell_style(uint8_t attr, ColorMode mode) {
+  int fg = attr & 0x0F, bg = (attr >> 4) & 0x07;
+  CellStyle st{0, false, (attr & 0x80) != 0, false, false, false};
+  switch (mode) {
+    case ColorMode::Sixteen:
+      st.pair = pair_number(fg, bg, mode);
+      break;
+    case ColorMode::Eight:
+      if (bg == 0 && (fg & 7) == 0) {
+        // Pair 0 is the terminal's default: black on black is drawn as a blank, dark grey dim.
+        st.pair = pair_number(7, 0, mode);
+        st.blank = fg == 0;
+        st.dim = fg == 8;
+      } else {
+        st.pair = pair_number(fg, bg, mode);
+        st.bold = fg >= 8;
+      }
+      break;
+    case ColorMode::Mono:
+      st.reverse = bg != 0;
+      st.blank = (fg & 7) == bg;
+      st.bold = fg >= 8 && !st.blank;
+      break;
+  }
+  return st;
+}
+
+int cursor_visibility(uint16_t shape) {
+  if (shape & kCursorHidden) return 0;
+  int start = (shape >> 8) & 0x1F, end = shape & 0x1F;
+  return end - start >= 4 ? 2 : 1;
+}
+
+std::string too_small_message(int cols, int rows) {
+  return "Finestra troppo piccola: servono 80 x 25 caratteri (ora " + std::to_string(cols) + "x" +
+         std::to_string(rows) + "). Allargare la finestra.";
+}
+
+}  // namespace terminal
+
+namespace {
+
+using terminal::ColorMode;
+
+enum State : int { Off, Active, Suspended };
+
+// The one terminal session of the process; plain data so a signal handler can read it.
+struct Session {
+  volatile sig_atomic_t state = Off;
+  int fd_in = 0, fd_out = 1;
+  termios shell_modes{};
+  bool have_shell_modes = false;
+  ColorMode mode = ColorMode::Mono;
+  std::array<wchar_t, 256> glyph{};
+  std::array<Cell, Screen::kCols * Screen::kRows> sent{};
+  bool full = true;  // next draw sends every cell
+  uint64_t last_gen = 0;
+  uint16_t last_shape = 0;
+  int last_visibility = -1;
+  // Reset sequences for the signal path, and the cursor move to the model's cursor
+  // (two buffers, flipped, so a handler never sees one half-written).
+  char reset_seq[256] = {};
+  size_t reset_len = 0;
+  char cup[2][32] = {};
+  volatile sig_atomic_t cup_len[2] = {0, 0};
+  volatile sig_atomic_t cup_index = 0;
+  int cup_x = -1, cup_y = -1;
+};
+
+Session g;
+
+void write_all(int fd, const char* p, size_t n) {
+  while (n > 0) {
+    ssize_t w = ::write(fd, p, n);
+    if (w <= 0) return;
+    p += w;
+    n -= static_cast<size_t>(w);
+  }
+}
+
+// A terminfo string without its padding marks, appended to the reset sequence.
+void append_cap(const char* cap) {
+  if (cap == nullptr || cap == reinterpret_cast<const char*>(-1)) return;
+  for (const char* p = cap; *p; ++p) {
+    if (p[0] == '$' && p[1] == '<') {
+      const char* e = std::strchr(p, '>');
+      if (e) {
+        p = e;
+        continue;
+      }
+    }
+    if (g.reset_len + 1 < sizeof g.reset_seq) g.reset_seq[g.reset_len++] = *p;
+  }
+}
+
+void store_cursor_move(int x, int y) {
+  if (x == g.cup_x && y == g.cup_y) return;
+  g.cup_x = x;
+  g.cup_y = y;
+  const char* s = cursor_address ? tiparm(cursor_address, y - 1, x - 1) : nullptr;
+  int next = 1 - g.cup_index;
+  size_t n = s ? std::strlen(s) : 0;
+  if (n >= sizeof g.cup[0]) n = 0;
+  if (n) std::memcpy(g.cup[next], s, n);
+  g.cup_len[next] = static_cast<sig_atomic_t>(n);
+  g.cup_index = next;
+}
+
+void write_cursor_move() {
+  int i = g.cup_index;
+  write_all(g.fd_out, g.cup[i], static_cast<size_t>(g.cup_len[i]));
+}
+
+bool size_ok() { return COLS >= Screen::kCols && LINES >= Screen::kRows; }
+
+// Follows the terminal's real size (a change while a child ran, or before curses noticed).
+void sync_size() {
+  winsize ws{};
+  if (ioctl(g.fd_out, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0 &&
+      (ws.ws_row != LINES || ws.ws_col != COLS))
+    resize_term(ws.ws_row, ws.ws_col);
+}
+
+void set_visibility(int v) {
+  if (v == g.last_visibility) return;
+  if (curs_set(v) == ERR && v == 2) curs_set(1);
+  g.last_visibility = v;
+}
+
+// Shows the size message until the terminal is large enough; keys typed meanwhile are dropped.
+void wait_for_size() {
+  while (!size_ok()) {
+    werase(stdscr);
+    set_visibility(0);
+    mvwaddstr(stdscr, 0, 0, terminal::too_small_message(COLS, LINES).c_str());
+    wrefresh(stdscr);
+    wtimeout(stdscr, 250);
+    wint_t wc;
+    wget_wch(stdscr, &wc);
+    sync_size();
+  }
+  wtimeout(stdscr, 0);
+  g.full = true;
+  clearok(curscr, TRUE);
+}
+
+void put_cell(int i, const Cell& c) {
+  terminal::CellStyle st = terminal::cell_style(c.attr, g.mode);
+  wchar_t wch[2] = {st.blank ? L' ' : g.glyph[c.ch], 0};
+  attr_t a = A_NORMAL;
+  if (st.bold) a |= A_BOLD;
+  if (st.blink) a |= A_BLINK;
+  if (st.reverse) a |= A_REVERSE;
+  if (st.dim) a |= A_DIM;
+  cchar_t cc;
+  setcchar(&cc, wch, a, static_cast<short>(st.pair), nullptr);
+  mvwadd_wchnstr(stdscr, i / Screen::kCols, i % Screen::kCols, &cc, 1);
+}
+
+void draw(const Screen& s, bool may_wait) {
+  if (g.state != Active) return;
+  if (!size_ok()) {
+    if (!may_wait) return;
+    wait_for_size();
+  }
+  if (!g.full && s.generation() == g.last_gen && s.cursor_shape() == g.last_shape) return;
+  const Cell* cells = s.data();
+  for (int i = 0; i < Screen::kCols * Screen::kRows; ++i) {
+    if (g.full || !(cells[i] == g.sent[i])) {
+      put_cell(i, cells[i]);
+      g.sent[i] = cells[i];
+    }
+  }
+  g.full = false;
+  g.last_gen = s.generation();
+  g.last_shape = s.cursor_shape();
+  set_visibility(terminal::cursor_visibility(s.cursor_shape()));
+  wmove(stdscr, s.cursor_y() - 1, s.cursor_x() - 1);
+  store_cursor_move(s.cursor_x(), s.cursor_y());
+  wrefresh(stdscr);
+}
+
+// Leaves screen mode with the cursor where the model has it.
+void leave(State next) {
+  g.state = next;
+  endwin();
+  write_cursor_move();
+}
+
+void build_glyphs() {
+  for (int b = 0; b < 256; ++b) {
+    char32_t u = cp437_to_unicode(static_cast<uint8_t>(b));
+    wchar_t w = static_cast<wchar_t>(u);
+    g.glyph[b] = wcwidth(w) == 1 ? w : L'?';
+  }
+}
+
+void init_colors() {
+  g.mode = ColorMode::Mono;
+  if (!has_colors() || start_color() != OK) return;
+  // Default colours keep endwin from blanking the terminal's last row on the way out.
+  use_default_colors();
+  g.mode = terminal::color_mode({COLORS, COLOR_PAIRS});
+  static const short pc_to_curses[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN, COLOR_CYAN,
+                                        COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+  int fgs = g.mode == ColorMode::Sixteen ? 16 : 8;
+  if (g.mode == ColorMode::Mono) return;
+  for (int bg = 0; bg < 8; ++bg) {
+    for (int fg = 0; fg < fgs; ++fg) {
+      short f = static_cast<short>(pc_to_curses[fg & 7] + (fg >= 8 ? 8 : 0));
+      int n = terminal::pair_number(fg, bg, g.mode);
+      if (n != 0) init_pair(static_cast<short>(n), f, pc_to_curses[bg]);
+    }
+  }
+}
+
+// The terminal must speak UTF-8 for the PC glyphs; a plain C locale is taken as C.UTF-8.
+void init_locale() {
+  std::setlocale(LC_CTYPE, "");
+  if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
+}
+
+void start_session() {
+  init_locale();
+  g.have_shell_modes = tcgetattr(g.fd_in, &g.shell_modes) == 0;
+  SCREEN* scr = newterm(nullptr, stdout, stdin);
+  if (scr == nullptr) {
+    const char* t = std::getenv("TERM");
+    std::fprintf(stderr, "Terminale non utilizzabile (TERM=%s): impossibile mostrare lo schermo.\n",
+                 t ? t : "");
+    std::exit(1);
+  }
+  // No alternate screen: the program's last screen must stay in the terminal.
+  enter_ca_mode = nullptr;
+  exit_ca_mode = nullptr;
+  cbreak();
+  noecho();
+  nonl();
+  intrflush(stdscr, FALSE);
+  wtimeout(stdscr, 0);
+  init_colors();
+  build_glyphs();
+  g.reset_len = 0;
+  append_cap(exit_attribute_mode);
+  append_cap(orig_pair);
+  append_cap(cursor_normal);
+  append_cap(keypad_local);
+  g.full = true;
+  g.last_visibility = -1;
+  g.cup_x = g.cup_y = -1;
+  g.state = Active;
+}
+
+class TerminalDisplay : public Display {
+ public:
+  TerminalDisplay() { start_session(); }
+  ~TerminalDisplay() override { shutdown(); }
+  void flush(const Screen& s) override { draw(s, true); }
+  void suspend() override {
+    if (g.state != Active) return;
+    draw(screen(), false);
+    leave(Suspended);
+  }
+  void resume() override {
+    if (g.state != Suspended) return;
+    g.state = Active;
+    reset_prog_mode();
+    sync_size();
+    g.full = true;
+    g.last_visibility = -1;
+    clearok(curscr, TRUE);
+    draw(screen(), true);
+  }
+  bool has_colors() const override { return g.mode != ColorMode::Mono; }
+  void shutdown() override {
+    if (g.state == Off) return;
+    if (g.state == Active) {
+      draw(screen(), false);
+      leave(Off);
+    } else {
+      g.state = Off;
+    }
+  }
+};
+
+}  // namespace
+
+namespace terminal {
+
+bool active() { return g.state == Active; }
+
+void resized() {
+  if (g.state != Active) return;
+  sync_size();
+  g.full = true;
+  clearok(curscr, TRUE);
+  draw(screen(), true);
+}
+
+void bell() {
+  if (g.state == Active) beep();
+}
+
+void restore_from_signal() {
+  if (g.state != Active) return;
+  g.state = Off;
+  write_all(g.fd_out, g.reset_seq, g.reset_len);
+  write_cursor_move();
+  if (g.have_shell_modes) tcsetattr(g.fd_in, TCSANOW, &g.shell_modes);
+}
+
+}  // namespace terminal
+
+std::unique_ptr<Display> make_terminal_display() { return std::make_unique<TerminalDisplay>(); }
+
+}  // namespace platform

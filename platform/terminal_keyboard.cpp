@@ -1,0 +1,145 @@
+// Terminal keys as BIOS key codes (scan code << 8 | character). Function keys go through one
+// table; characters get their US scan codes, and typed Unicode that code page 437 has becomes
+// that byte. An idle poll waits a few ms in poll() so a menu polling in a loop stays cheap.
+#include <poll.h>
+
+#include <deque>
+
+#include "platform/cp437.h"
+#include "platform/real_backends.h"
+#include "platform/terminal.h"
+
+// Last, so its macros (getch, clear, ...) cannot reach the platform headers.
+#include <curses.h>
+
+namespace platform {
+namespace terminal {
+namespace {
+
+struct FunctionKey {
+  int curses;
+  uint16_t bios;
+};
+
+const FunctionKey kFunctionKeys[] = {
+    {KEY_UP, key::Up},           {KEY_DOWN, key::Down},         {KEY_LEFT, key::Left},
+    {KEY_RIGHT, key::Right},     {KEY_HOME, key::Home},         {KEY_END, key::End},
+    {KEY_PPAGE, key::PgUp},      {KEY_NPAGE, key::PgDn},        {KEY_IC, key::Ins},
+    {KEY_DC, key::Del},          {KEY_ENTER, key::Enter},       {KEY_BACKSPACE, key::Backspace},
+    {KEY_BTAB, key::ShiftTab},
+    // Keypad and the alternative names some terminals send for the same keys.
+    {KEY_A1, key::Home},         {KEY_A3, key::PgUp},           {KEY_B2, 0x4C00},
+    {KEY_C1, key::End},          {KEY_C3, key::PgDn},           {KEY_FIND, key::Home},
+    {KEY_SELECT, key::End},
+    {KEY_F(1), key::F1},         {KEY_F(2), key::F2},           {KEY_F(3), key::F3},
+    {KEY_F(4), key::F4},         {KEY_F(5), key::F5},           {KEY_F(6), key::F6},
+    {KEY_F(7), key::F7},         {KEY_F(8), key::F8},           {KEY_F(9), key::F9},
+    {KEY_F(10), key::F10},       {KEY_F(11), 0x8500},           {KEY_F(12), 0x8600},
+    // Shift+F1..F10 arrive as F13..F22.
+    {KEY_F(13), 0x5400},         {KEY_F(14), 0x5500},           {KEY_F(15), 0x5600},
+    {KEY_F(16), 0x5700},         {KEY_F(17), 0x5800},           {KEY_F(18), 0x5900},
+    {KEY_F(19), 0x5A00},         {KEY_F(20), 0x5B00},           {KEY_F(21), 0x5C00},
+    {KEY_F(22), 0x5D00},
+};
+
+}  // namespace
+
+uint16_t bios_code_for_function_key(int curses_key) {
+  for (const FunctionKey& k : kFunctionKeys)
+    if (k.curses == curses_key) return k.bios;
+  return 0;
+}
+
+uint16_t bios_code_for_char(char32_t c) {
+  switch (c) {
+    case 27: return key::Esc;
+    case '\r':
+    case '\n': return key::Enter;
+    case 8:
+    case 127: return key::Backspace;
+    case '\t': return key::Tab;
+    default: break;
+  }
+  if (c >= 1 && c <= 26) {
+    // Ctrl+letter: the letter's scan code with the control character.
+    uint16_t letter = key_for_char(static_cast<uint8_t>('a' + c - 1));
+    return static_cast<uint16_t>((letter & 0xFF00) | c);
+  }
+  if (c >= 1 && c < 128) return key_for_char(static_cast<uint8_t>(c));
+  int b = unicode_to_cp437(c);
+  return b > 0 ? static_cast<uint16_t>(b) : 0;
+}
+
+int curses_key_by_name(const std::string& name) {
+  for (int k = KEY_MIN; k <= KEY_MAX; ++k) {
+    const char* n = keyname(k);
+    if (n && name == n) return k;
+  }
+  return -1;
+}
+
+}  // namespace terminal
+
+namespace {
+
+constexpr int kIdleWaitMs = 5;
+
+class TerminalKeyboard : public Keyboard {
+ public:
+  TerminalKeyboard() {
+    keypad(stdscr, TRUE);
+    set_escdelay(25);
+  }
+
+  bool key_waiting() override {
+    if (!queue_.empty() || read_pending(0)) return true;
+    pollfd p{0, POLLIN, 0};
+    poll(&p, 1, kIdleWaitMs);
+    return read_pending(0);
+  }
+
+  uint16_t read_key() override {
+    while (queue_.empty()) {
+      // After shutdown nothing can be typed any more: Esc leaves whatever still waits.
+      if (!terminal::active()) return key::Esc;
+      read_pending(-1);
+    }
+    uint16_t c = queue_.front();
+    queue_.pop_front();
+    return c;
+  }
+
+ private:
+  // Reads input until one key with a BIOS code is queued; false when none came in time.
+  bool read_pending(int timeout_ms) {
+    for (;;) {
+      if (!terminal::active()) return false;
+      wtimeout(stdscr, timeout_ms);
+      wint_t wc = 0;
+      int rc = wget_wch(stdscr, &wc);
+      if (rc == ERR) return false;
+      uint16_t code = 0;
+      if (rc == KEY_CODE_YES) {
+        if (wc == KEY_RESIZE) {
+          terminal::resized();
+          continue;
+        }
+        code = terminal::bios_code_for_function_key(static_cast<int>(wc));
+      } else {
+        code = terminal::bios_code_for_char(static_cast<char32_t>(wc));
+      }
+      if (code != 0) {
+        queue_.push_back(code);
+        return true;
+      }
+    }
+  }
+
+  std::deque<uint16_t> queue_;
+};
+
+}  // namespace
+
+std::unique_ptr<Keyboard> make_terminal_keyboard() { return std::make_unique<TerminalKeyboard>(); }
+
+}  // namespace platform

@@ -1,0 +1,151 @@
+// The serial link to the receiver. Every step of an exchange is a register access preceded
+// by a wait of `rit` ms; nothing tests the UART status, so the data register read at the end
+// of rx_car may still hold the previous reply. Modem control: 0x01 DTR to send, 0x02 RTS to
+// read.
+#include "qvnmain/link.h"
+
+#include <cstdio>
+#include <string>
+
+#include "common/grafica.h"
+#include "platform/clock.h"
+#include "platform/keyboard.h"
+#include "platform/serial.h"
+#include "qvnmain/in_dati.h"
+
+ReceiverLink rs232;
+
+namespace {
+
+constexpr uint8_t kDtr = 0x01, kRts = 0x02;
+constexpr uint8_t kCr = 0x0D, kRichiestaLivello = 'Y';
+constexpr int kLungComando = 12;
+// How long a port error stays on the message line when no key is pressed.
+constexpr uint64_t kAttesaErroreMs = 2000;
+
+struct Porta {
+  int scelta;
+  int16_t porta, ind_dati, ind_modo;
+};
+constexpr Porta kPorte[] = {
+    {7, 0, 0x3F8, 0x3FC},
+    {8, 1, 0x2F8, 0x2FC},
+};
+
+void attendi() { platform::pause_ms(rs232.rit); }
+void scrivi_dati(uint8_t b) { platform::outp(static_cast<uint16_t>(rs232.ind_dati), b); }
+void scrivi_modo(uint8_t v) { platform::outp(static_cast<uint16_t>(rs232.ind_modo), v); }
+
+// The message stays until a key (which is taken) or a short while, so start-up goes on by
+// itself on an unattended machine.
+void mostra_errore_porta(const std::string& errore) {
+  vis_25(errore.substr(0, 78).c_str(), 14, 4);
+  bell();
+  const uint64_t fine = platform::now_ms() + kAttesaErroreMs;
+  while (platform::now_ms() < fine) {
+    if (platform::key_waiting()) {
+      platform::read_key();
+      break;
+    }
+  }
+  canc_25();
+}
+
+}  // namespace
+
+void link_reset() { rs232 = ReceiverLink{}; }
+
+void init_porta() {
+  std::string errore = platform::bios_serial_init(rs232.porta, static_cast<uint8_t>(rs232.data & 0xFF));
+  if (!errore.empty()) mostra_errore_porta(errore);
+}
+
+void cambia_porta(int scelta) {
+  for (const Porta& p : kPorte) {
+    if (p.scelta != scelta) continue;
+    rs232.porta = p.porta;
+    rs232.ind_dati = p.ind_dati;
+    rs232.ind_modo = p.ind_modo;
+    init_porta();
+  }
+}
+
+void tx() {
+  scrivi_modo(kDtr);
+  platform::pause_ms(1);
+}
+
+void tx_freq(const char* FREQ) {
+  scrivi_modo(kDtr);
+  attendi();
+  for (int i = 0; i < kLungComando; ++i) {
+    attendi();
+    scrivi_dati(static_cast<uint8_t>(FREQ[i]));
+  }
+  attendi();
+  scrivi_dati(kCr);
+}
+
+int16_t rx_car() {
+  scrivi_modo(kDtr);
+  attendi();
+  scrivi_dati(kRichiestaLivello);
+  attendi();
+  scrivi_dati(kCr);
+  attendi();
+  scrivi_modo(kRts);
+  attendi();
+  return platform::inp(static_cast<uint16_t>(rs232.ind_dati));
+}
+
+int rs232_ritardo() {
+  for (;;) {
+    int valore = 0;
+    box_colore(48, 17, 77, 21, 14, 2);
+    char titolo[40];
+    std::snprintf(titolo, sizeof titolo, "Ritardo attuale %d mS ", rs232.rit);
+    gotoxy(55, 17);
+    puts_attr(titolo, 7, 2);
+    for (int y = 18; y <= 20; ++y) {
+      gotoxy(49, y);
+      puts_attr(std::string(28, ' ').c_str(), 2, 2);
+    }
+
+    for (int entrate = 0; valore < 1 || valore > 100; ++entrate) {
+      vis_25("Inserisci il ritardo TX_RX dati su RS_232 (1..100mS) ", 14, 2);
+      gotoxy(50, 19);
+      puts_attr(" Ritardo ....... ", 14, 2);
+      valore = in_num_int(3, 1, 600, 14, 2);
+      if (entrate > 0) bell();
+    }
+
+    gotoxy(67, 19);
+    puts_attr("  ", 2, 2);
+    gotoxy(67, 19);
+    puts_attr(std::to_string(valore).c_str(), 14, 2);
+    rs232.rit = static_cast<int16_t>(valore);
+
+    canc_25();
+    gotoxy(49, 21);
+    puts_attr(" Dati corretti (S)/N ", 4, 7);
+    vis_25(" ENTER e` equivalente a S (Si);  N (No).", 14, 2);
+    char risposta[81] = {};
+    in_str(risposta, 1, 4, 2);
+
+    if (risposta[0] == '\0' || std::string(risposta) == "S") {
+      canc_25();
+      gotoxy(70, 21);
+      plain_puts(" Si ");
+      for (int y = 17; y <= 21; ++y) {
+        gotoxy(48, y);
+        plain_puts(std::string(30, ' ').c_str());
+      }
+      return valore;
+    }
+    gotoxy(70, 21);
+    plain_puts("  ");
+    gotoxy(70, 21);
+    plain_puts(risposta);
+    canc_25();
+  }
+}
