@@ -1,0 +1,4 @@
+// Database scan (being written).
+#include "qvnmain/sdb.h"
+
+void scan_db() {}

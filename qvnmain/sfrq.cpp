@@ -1,0 +1,4 @@
+// Single-frequency monitor (being written).
+#include "qvnmain/sfrq.h"
+
+void sing_freq() {}
