@@ -1,0 +1,67 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/keyboard.h"
+#include "qvnhlp/hlp.h"
+#include "tests/support/test_env.h"
+
+namespace {
+
+int run(std::vector<const char*> args) {
+  std::vector<char*> argv;
+  for (const char* a : args) argv.push_back(const_cast<char*>(a));
+  return qvnhlp_run(static_cast<int>(argv.size()), argv.data());
+}
+
+std::string screen_text(const TestEnv& env) { return env.rows(1, 25); }
+
+}  // namespace
+
+// The selector is exact: nothing or a lower-case h is refused with its text and status 1,
+// and the viewer is never opened (no key is read).
+TEST(Qvnhlp, RefusesMissingOrWrongSelector) {
+  struct Case {
+    std::vector<const char*> args;
+    const char* text;
+  };
+  const Case cases[] = {
+      {{"qvnhlp"}, "USO non ammesso ...."},
+      {{"qvnhlp", "h"}, "OPZIONI non ammesse ...."},
+      {{"qvnhlp", "HH"}, "OPZIONI non ammesse ...."},
+  };
+  for (const Case& c : cases) {
+    TestEnv env;
+    env.write("qvn.hlp", "riga\r\n");
+    EXPECT_EQ(run(c.args), 1);
+    EXPECT_NE(screen_text(env).find(c.text), std::string::npos) << c.text;
+    EXPECT_NE(screen_text(env).find("By T.Brugola"), std::string::npos);
+  }
+}
+
+// "H X" behaves as "H": the help is shown in its frame and Esc ends the program.
+TEST(Qvnhlp, ShowsTheHelpAndEndsOnEsc) {
+  for (auto args : {std::vector<const char*>{"qvnhlp", "H"},
+                    std::vector<const char*>{"qvnhlp", "H", "X"}}) {
+    TestEnv env;
+    env.write("qvn.hlp", "Prima riga dell'aiuto\r\nSeconda riga\r\n");
+    bool seen = false;
+    platform::set_key_pump([&] {
+      if (screen_text(env).find("Prima riga dell'aiuto") != std::string::npos &&
+          screen_text(env).find("HELP") != std::string::npos)
+        seen = true;
+    });
+    env.keys.keys({platform::key::Esc});
+    EXPECT_EQ(run(args), 0);
+    platform::set_key_pump(nullptr);
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(env.keys.remaining(), 0u);
+  }
+}
+
+// Without the help file the viewer's message slides in on row 25 and the program ends.
+TEST(Qvnhlp, MissingHelpFileIsReported) {
+  TestEnv env;
+  EXPECT_EQ(run({"qvnhlp", "H"}), 0);
+  EXPECT_NE(env.row(25).find("could not find file"), std::string::npos) << env.row(25);
+}
