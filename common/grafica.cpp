@@ -132,6 +132,15 @@ void bandiera(int x, int y, int l) {
   box_colore(x + 2 * l, y, x + 3 * l - 1, y + 1, 4, 4);
 }
 
+void by() {
+  static const char firma[] = "QUORVAN ver 3.01  By T.Brugola  Q5-2047";
+  const int lung = static_cast<int>(sizeof firma) - 1;
+  int x = wherex(), y = wherey();
+  gotoxy(2 + (79 - lung) / 2, 24);  // the message line's centring
+  plain_puts(firma);
+  gotoxy(x, y);
+}
+
 void plain_puts(const char* s) { scr().write_plain(s); }
 
 void plain_printf(const char* fmt, ...) {

@@ -20,6 +20,10 @@ void puts_attr(const char* s, int fore, int back);
 void putch_attr(int ch, int fore, int back);
 uint16_t setbyte(int fore, int back);
 void bandiera(int x, int y, int l);
+// The signature line: the suite's name and author centred like a message (from column 2 over
+// 78 cells) on row 24 with plain output, so it sits on the bottom edge of a full-screen frame
+// in the frame's colours; the cursor is left where it was.
+void by();
 
 // Console services the routines above stand on.
 void gotoxy(int x, int y);  // a position outside the screen is ignored
