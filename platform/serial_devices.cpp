@@ -37,17 +37,19 @@ speed_t speed_of(int baud) {
 std::string reason_of(const std::string& device, int err) {
   switch (err) {
     case ENOENT:
-      return "non esiste";
+    case ENOTDIR:
+      return "dispositivo inesistente";
     case ENXIO:
     case ENODEV:
-      return "dispositivo assente";
+    case EIO:
+      return "nessuna porta presente su questo dispositivo";
     case EACCES:
     case EPERM: {
       std::string owner = "dialout";  // the usual owner of serial devices
       struct stat st;
       if (stat(device.c_str(), &st) == 0)
         if (const struct group* g = getgrgid(st.st_gid); g && g->gr_name) owner = g->gr_name;
-      return "accesso negato: serve il gruppo " + owner;
+      return "permesso negato: aggiungere l'utente al gruppo " + owner;
     }
     case ENOTTY:
     case EISDIR:

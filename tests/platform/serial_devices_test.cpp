@@ -1,0 +1,238 @@
+// The real serial backends: termios settings and raw bytes on a pseudo-terminal pair, the
+// data register kept over reads, and the one-line messages for devices that cannot be used.
+#include "platform/serial_devices.h"
+
+#include <fcntl.h>
+#include <grp.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/real_backends.h"
+#include "platform/serial.h"
+
+namespace {
+
+// A pseudo-terminal whose master side the test holds; the slave is what the port opens.
+struct PtyPair {
+  int master = -1;
+  std::string slave;
+  PtyPair() {
+    master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return;
+    char name[128];
+    if (ptsname_r(master, name, sizeof name) == 0) slave = name;
+  }
+  ~PtyPair() {
+    if (master >= 0) close(master);
+  }
+  // Up to `want` bytes that reached the master side (fewer if they stop coming).
+  std::string drain(size_t want) {
+    std::string got;
+    pollfd p{master, POLLIN, 0};
+    char buf[256];
+    while (got.size() < want && poll(&p, 1, 2000) > 0) {
+      ssize_t n = read(master, buf, sizeof buf);
+      if (n <= 0) break;
+      got.append(buf, static_cast<size_t>(n));
+    }
+    return got;
+  }
+  void send(const std::string& s) { ASSERT_EQ(write(master, s.data(), s.size()), static_cast<ssize_t>(s.size())); }
+};
+
+std::unique_ptr<platform::SerialPort> open_port(int port, const std::string& device) {
+  return platform::make_device_serial_factory()(port, device);
+}
+
+// Sets one environment variable for the life of a test and puts the old value back.
+struct EnvVar {
+  std::string name;
+  std::string old;
+  bool had;
+  EnvVar(const char* n, const std::string& v) : name(n) {
+    const char* o = getenv(n);
+    had = o != nullptr;
+    if (had) old = o;
+    setenv(n, v.c_str(), 1);
+  }
+  ~EnvVar() {
+    if (had)
+      setenv(name.c_str(), old.c_str(), 1);
+    else
+      unsetenv(name.c_str());
+  }
+};
+
+std::filesystem::path temp_dir() {
+  std::string tmpl = (std::filesystem::temp_directory_path() / "qvnserialXXXXXX").string();
+  return mkdtemp(tmpl.data());
+}
+
+TEST(SerialDevice, InitSetsRawLine4800Eight2WithoutFlowControl) {
+  // Guards against a misdecoded parameter byte or a line left cooked (echo, CR→NL, XON/XOFF,
+  // waiting for carrier) that would corrupt or stall the exchanges.
+  PtyPair pty;
+  ASSERT_FALSE(pty.slave.empty());
+  auto port = open_port(0, pty.slave);
+  ASSERT_TRUE(port->init(0xC7)) << port->error();
+
+  int fd = open(pty.slave.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  ASSERT_GE(fd, 0);
+  termios t{};
+  ASSERT_EQ(tcgetattr(fd, &t), 0);
+  close(fd);
+  EXPECT_EQ(cfgetospeed(&t), B4800);
+  EXPECT_EQ(cfgetispeed(&t), B4800);
+  EXPECT_EQ(t.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+  EXPECT_TRUE(t.c_cflag & CSTOPB);
+  EXPECT_FALSE(t.c_cflag & PARENB);
+  EXPECT_FALSE(t.c_cflag & CRTSCTS);
+  EXPECT_TRUE(t.c_cflag & CLOCAL);
+  EXPECT_TRUE(t.c_cflag & CREAD);
+  EXPECT_FALSE(t.c_lflag & (ICANON | ECHO | ISIG | IEXTEN));
+  EXPECT_FALSE(t.c_iflag & (IXON | IXOFF | ICRNL | INLCR | ISTRIP));
+  EXPECT_FALSE(t.c_oflag & OPOST);
+}
+
+TEST(SerialDevice, BytesCrossUnchangedAndTheRegisterKeepsTheNewest) {
+  // Guards against translated bytes (CR, 0xFF), a read that blocks or consumes the register,
+  // or a read that returns an old byte while newer ones wait.
+  PtyPair pty;
+  ASSERT_FALSE(pty.slave.empty());
+  auto port = open_port(0, pty.slave);
+  ASSERT_TRUE(port->init(0xC7)) << port->error();
+
+  port->write_modem(0x01);  // a pty has no modem lines: must be harmless
+  const std::string out = "T0145.500.0N\rY\r\n\xff";
+  for (char c : out) port->write_data(static_cast<uint8_t>(c));
+  port->write_modem(0x02);
+  EXPECT_EQ(pty.drain(out.size()), out);
+
+  EXPECT_EQ(port->read_data(), 0);  // nothing received yet
+  // A second descriptor on the slave shows when input waits, without taking it.
+  int watch = open(pty.slave.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  ASSERT_GE(watch, 0);
+  auto arrived = [&] {
+    pollfd p{watch, POLLIN, 0};
+    return poll(&p, 1, 2000) == 1;
+  };
+  pty.send("AB%");
+  ASSERT_TRUE(arrived());
+  EXPECT_EQ(port->read_data(), '%');  // the newest of the three
+  EXPECT_EQ(port->read_data(), '%');  // and again, nothing new
+  pty.send("\r");
+  ASSERT_TRUE(arrived());
+  EXPECT_EQ(port->read_data(), '\r');
+  close(watch);
+}
+
+TEST(SerialDevice, UnusableDevicesGiveOneClearLineAndASilentPort) {
+  // Guards against a crash, a hang or a silent failure when the device is missing or is not
+  // a terminal, and against messages that do not name the device and its variable.
+  auto dir = temp_dir();
+  std::string file = (dir / "plain.txt").string();
+  std::ofstream(file) << "";
+  struct Row {
+    int port;
+    std::string device;
+    const char* reason;
+  };
+  const Row rows[] = {
+      {0, (dir / "ttyMISSING").string(), "dispositivo inesistente"},
+      {1, (dir / "nodir" / "ttyS9").string(), "dispositivo inesistente"},
+      {0, file, "non e` una porta seriale"},
+      {1, "/dev/null", "non e` una porta seriale"},
+      {0, dir.string(), "non e` una porta seriale"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.device);
+    auto port = open_port(r.port, r.device);
+    EXPECT_FALSE(port->init(0xC7));
+    std::string e = port->error();
+    EXPECT_NE(e.find(r.reason), std::string::npos) << e;
+    EXPECT_NE(e.find(r.device), std::string::npos) << e;
+    EXPECT_NE(e.find(r.port == 0 ? "QVN_COM1" : "QVN_COM2"), std::string::npos) << e;
+    EXPECT_EQ(e.find('\n'), std::string::npos);
+    // A receiver that does not answer: writes go nowhere, the register stays as it was.
+    port->write_modem(0x01);
+    port->write_data('Y');
+    port->write_data('\r');
+    EXPECT_EQ(port->read_data(), 0);
+    EXPECT_FALSE(port->init(0xC7));  // a later port change tries again, and fails again
+  }
+  EXPECT_EQ(std::filesystem::file_size(file), 0u);
+  std::filesystem::remove_all(dir);
+}
+
+TEST(SerialDevice, PermissionDeniedNamesTheOwningGroup) {
+  // Guards against a bare "permission denied" that leaves the operator without the remedy.
+  auto dir = temp_dir();
+  std::string file = (dir / "ttyLOCKED").string();
+  std::ofstream(file) << "";
+  struct stat st;
+  ASSERT_EQ(stat(file.c_str(), &st), 0);
+  const group* g = getgrgid(st.st_gid);
+  ASSERT_NE(g, nullptr);
+
+  std::string e = platform::serial_open_error(0, file, EACCES);
+  EXPECT_NE(e.find("permesso negato"), std::string::npos) << e;
+  EXPECT_NE(e.find(std::string("gruppo ") + g->gr_name), std::string::npos) << e;
+  // A device that cannot even be looked at: the usual owner.
+  e = platform::serial_open_error(1, dir / "x" / "ttyUSB0", EACCES);
+  EXPECT_NE(e.find("gruppo dialout"), std::string::npos) << e;
+  EXPECT_NE(e.find("QVN_COM2"), std::string::npos) << e;
+
+  if (geteuid() != 0) {  // root opens anything; the real refusal needs an ordinary user
+    ASSERT_EQ(chmod(file.c_str(), 0), 0);
+    auto port = open_port(0, file);
+    EXPECT_FALSE(port->init(0xC7));
+    EXPECT_NE(port->error().find("permesso negato"), std::string::npos) << port->error();
+  }
+  std::filesystem::remove_all(dir);
+}
+
+TEST(SerialDevice, MessagesFitTheMessageLine) {
+  // Guards against a message for the usual device names running past the 80-column row.
+  for (int err : {ENOENT, EACCES, ENOTTY, EIO, EBUSY, ELOOP})
+    for (const char* dev : {"/dev/ttyS0", "/dev/ttyUSB0"}) {
+      std::string e = platform::serial_open_error(0, dev, err);
+      SCOPED_TRACE(e);
+      EXPECT_LE(e.size(), 78u);
+      EXPECT_NE(e.find(dev), std::string::npos);
+      EXPECT_NE(e.find("QVN_COM1"), std::string::npos);
+    }
+}
+
+TEST(SerialDevice, PortsFollowTheirVariablesThroughTheRegisters) {
+  // Guards against QVN_COM1/QVN_COM2 being ignored, the "sim" name not reaching the
+  // simulator, or a missing device surfacing as anything but init's message.
+  auto dir = temp_dir();
+  EnvVar com1("QVN_COM1", (dir / "absent").string());
+  EnvVar com2("QVN_COM2", "sim");
+  platform::set_serial_factory(platform::make_device_serial_factory());
+
+  std::string e = platform::bios_serial_init(0, 0xC7);
+  EXPECT_NE(e.find("QVN_COM1=" + (dir / "absent").string()), std::string::npos) << e;
+  platform::outp(0x3FC, 0x01);
+  platform::outp(0x3F8, 'Y');
+  platform::outp(0x3F8, '\r');
+  EXPECT_EQ(platform::inp(0x3F8), 0);
+
+  EXPECT_EQ(platform::bios_serial_init(1, 0xC7), "");
+  for (char c : std::string("T0145.500.0N\rY\r")) platform::outp(0x2F8, static_cast<uint8_t>(c));
+  EXPECT_EQ(platform::inp(0x2F8), 'N');
+
+  platform::set_serial_factory(nullptr);
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
