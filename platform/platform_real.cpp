@@ -1,4 +1,6 @@
 // Real start-up: kept apart so test programs never link the terminal backends.
+#include <cstdlib>
+
 #include "platform/clock.h"
 #include "platform/platform.h"
 #include "platform/real_backends.h"
@@ -13,6 +15,8 @@ void init_real() {
   set_runner(make_real_runner());
   set_serial_factory(make_device_serial_factory());
   install_signal_handlers();
+  // A return from main or an exit anywhere leaves the terminal as the shell had it.
+  std::atexit(shutdown);
 }
 
 }  // namespace platform

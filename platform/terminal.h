@@ -13,6 +13,11 @@ namespace platform::terminal {
 bool active();
 // The terminal changed size: re-check it (waiting with a message while too small) and repaint.
 void resized();
+// Signal-safe: notes a size change; the display catches up (resized) at its next flush or
+// key poll, never inside the handler.
+void note_resize();
+// Handles a noted size change, if any.
+void catch_up();
 // Rings the terminal bell when the display holds the terminal.
 void bell();
 // Signal-safe: puts the terminal back as the shell had it (modes, colours, visible cursor,

@@ -118,6 +118,7 @@ struct Session {
 };
 
 Session g;
+volatile sig_atomic_t g_resize_noted = 0;
 
 void write_all(int fd, const char* p, size_t n) {
   while (n > 0) {
@@ -128,8 +129,8 @@ void write_all(int fd, const char* p, size_t n) {
   }
 }
 
-// A terminfo string without its padding marks, appended to the reset sequence.
-void append_cap(const char* cap) {
+// A terminfo string without its padding marks, appended to buf (len bytes used of room).
+void append_cap(const char* cap, char* buf, size_t& len, size_t room) {
   if (cap == nullptr || cap == reinterpret_cast<const char*>(-1)) return;
   for (const char* p = cap; *p; ++p) {
     if (p[0] == '$' && p[1] == '<') {
@@ -139,9 +140,11 @@ void append_cap(const char* cap) {
         continue;
       }
     }
-    if (g.reset_len + 1 < sizeof g.reset_seq) g.reset_seq[g.reset_len++] = *p;
+    if (len + 1 < room) buf[len++] = *p;
   }
 }
+
+void append_reset(const char* cap) { append_cap(cap, g.reset_seq, g.reset_len, sizeof g.reset_seq); }
 
 void store_cursor_move(int x, int y) {
   if (x == g.cup_x && y == g.cup_y) return;
@@ -209,6 +212,12 @@ void put_cell(int i, const Cell& c) {
 
 void draw(const Screen& s, bool may_wait) {
   if (g.state != Active) return;
+  if (g_resize_noted) {
+    g_resize_noted = 0;
+    sync_size();
+    g.full = true;
+    clearok(curscr, TRUE);
+  }
   if (!size_ok()) {
     if (!may_wait) return;
     wait_for_size();
@@ -270,7 +279,33 @@ void init_locale() {
   if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
 }
 
+bool usable(const char* cap) { return cap != nullptr && cap != reinterpret_cast<const char*>(-1) && *cap; }
+
+// No alternate screen: the program's last screen must stay in the terminal. Curses has queued
+// the switch already when newterm returns, so it is sent and undone at once, and curses' own
+// copies of both strings are blanked so that no resume or endwin switches again (the public
+// capability variables are a separate copy that curses does not read).
+void leave_alternate_screen() {
+  char* smcup = tigetstr("smcup");
+  char* rmcup = tigetstr("rmcup");
+  if (!usable(smcup)) return;
+  doupdate();
+  if (usable(rmcup)) {
+    char seq[64];
+    size_t len = 0;
+    append_cap(rmcup, seq, len, sizeof seq);
+    write_all(g.fd_out, seq, len);
+    rmcup[0] = '\0';
+  }
+  smcup[0] = '\0';
+  clearok(curscr, TRUE);
+}
+
 void start_session() {
+  if (!isatty(g.fd_in) || !isatty(g.fd_out)) {
+    std::fprintf(stderr, "Il programma va avviato da un terminale.\n");
+    std::exit(1);
+  }
   init_locale();
   g.have_shell_modes = tcgetattr(g.fd_in, &g.shell_modes) == 0;
   SCREEN* scr = newterm(nullptr, stdout, stdin);
@@ -280,9 +315,7 @@ void start_session() {
                  t ? t : "");
     std::exit(1);
   }
-  // No alternate screen: the program's last screen must stay in the terminal.
-  enter_ca_mode = nullptr;
-  exit_ca_mode = nullptr;
+  leave_alternate_screen();
   cbreak();
   noecho();
   nonl();
@@ -291,10 +324,10 @@ void start_session() {
   init_colors();
   build_glyphs();
   g.reset_len = 0;
-  append_cap(exit_attribute_mode);
-  append_cap(orig_pair);
-  append_cap(cursor_normal);
-  append_cap(keypad_local);
+  append_reset(exit_attribute_mode);
+  append_reset(orig_pair);
+  append_reset(cursor_normal);
+  append_reset(keypad_local);
   g.full = true;
   g.last_visibility = -1;
   g.cup_x = g.cup_y = -1;
@@ -345,6 +378,12 @@ void resized() {
   g.full = true;
   clearok(curscr, TRUE);
   draw(screen(), true);
+}
+
+void note_resize() { g_resize_noted = 1; }
+
+void catch_up() {
+  if (g_resize_noted) draw(screen(), true);
 }
 
 void bell() {

@@ -3,6 +3,8 @@
 // that byte. An idle poll waits a few ms in poll() so a menu polling in a loop stays cheap.
 #include <poll.h>
 
+#include <csignal>
+
 #include <deque>
 
 #include "platform/cp437.h"
@@ -92,17 +94,19 @@ class TerminalKeyboard : public Keyboard {
   }
 
   bool key_waiting() override {
-    if (!queue_.empty() || read_pending(0)) return true;
-    pollfd p{0, POLLIN, 0};
-    poll(&p, 1, kIdleWaitMs);
-    return read_pending(0);
+    terminal::catch_up();
+    if (!queue_.empty() || read_pending()) return true;
+    wait_input(kIdleWaitMs);
+    terminal::catch_up();
+    return read_pending();
   }
 
   uint16_t read_key() override {
     while (queue_.empty()) {
       // After shutdown nothing can be typed any more: Esc leaves whatever still waits.
       if (!terminal::active()) return key::Esc;
-      read_pending(-1);
+      terminal::catch_up();
+      if (!read_pending()) wait_input(-1);
     }
     uint16_t c = queue_.front();
     queue_.pop_front();
@@ -110,11 +114,22 @@ class TerminalKeyboard : public Keyboard {
   }
 
  private:
-  // Reads input until one key with a BIOS code is queued; false when none came in time.
-  bool read_pending(int timeout_ms) {
+  // Sleeps until input arrives, a signal comes (a size change) or the time is up.
+  static void wait_input(int timeout_ms) {
+    pollfd p{0, POLLIN, 0};
+    if (poll(&p, 1, timeout_ms) == 1 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) &&
+        !(p.revents & POLLIN)) {
+      // The terminal is gone: end as a hang-up would.
+      raise(SIGHUP);
+    }
+  }
+
+  // Reads what input is there without waiting, until one key with a BIOS code is queued;
+  // false when none is there. Curses keeps bytes of its own, so it is asked before any poll.
+  bool read_pending() {
     for (;;) {
       if (!terminal::active()) return false;
-      wtimeout(stdscr, timeout_ms);
+      wtimeout(stdscr, 0);
       wint_t wc = 0;
       int rc = wget_wch(stdscr, &wc);
       if (rc == ERR) return false;

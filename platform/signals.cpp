@@ -1,0 +1,113 @@
+// Signals of the real backends. INT, TERM and HUP put the terminal back and end the program
+// with the status a shell expects of that signal; while a child program runs, INT and TERM
+// are its business. A size change only leaves a note: the display catches up outside the
+// handler. Crashes and exceptions that escape main restore the terminal before the usual
+// report.
+#include <signal.h>
+#include <unistd.h>
+
+#include <exception>
+
+#include "platform/real_backends.h"
+#include "platform/terminal.h"
+
+namespace platform {
+
+namespace terminal {
+namespace {
+volatile sig_atomic_t g_child = 0;
+}
+void set_child(pid_t pid) { g_child = pid; }
+pid_t child() { return g_child; }
+}  // namespace terminal
+
+namespace {
+
+constexpr int kEndSignals[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr int kCrashSignals[] = {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL};
+
+struct sigaction g_crash_old[NSIG];
+std::terminate_handler g_old_terminate = nullptr;
+
+void put_back_terminal() {
+  terminal::silence_speaker();
+  terminal::restore_from_signal();
+}
+
+// Ends the process by the signal itself, so the parent sees the conventional status.
+[[noreturn]] void die_by(int sig) {
+  struct sigaction dfl {};
+  dfl.sa_handler = SIG_DFL;
+  sigemptyset(&dfl.sa_mask);
+  sigaction(sig, &dfl, nullptr);
+  sigset_t s;
+  sigemptyset(&s);
+  sigaddset(&s, sig);
+  sigprocmask(SIG_UNBLOCK, &s, nullptr);
+  raise(sig);
+  _exit(128 + sig);
+}
+
+void on_end(int sig, siginfo_t* info, void*) {
+  pid_t c = terminal::child();
+  if (c > 0) {
+    // A key typed at the terminal reaches the child by itself (same foreground group); a
+    // signal sent to this process alone is passed on.
+    bool sent = info == nullptr || info->si_code <= 0;
+    if (sent) kill(c, sig);
+    if (sig != SIGHUP) return;  // the child decides; the menu comes back when it ends
+  }
+  put_back_terminal();
+  die_by(sig);
+}
+
+void on_resize(int) { terminal::note_resize(); }
+
+void on_crash(int sig, siginfo_t* info, void*) {
+  put_back_terminal();
+  // The handler that was there before (the default, or a sanitizer's) has the last word:
+  // a fault happens again on return, a sent signal is raised again.
+  sigaction(sig, &g_crash_old[sig], nullptr);
+  if (sig == SIGABRT || info == nullptr || info->si_code <= 0) {
+    sigset_t s;
+    sigemptyset(&s);
+    sigaddset(&s, sig);
+    sigprocmask(SIG_UNBLOCK, &s, nullptr);
+    raise(sig);
+  }
+}
+
+void on_terminate() {
+  put_back_terminal();
+  if (g_old_terminate) g_old_terminate();
+  _exit(134);
+}
+
+}  // namespace
+
+void install_signal_handlers() {
+  static bool installed = false;  // a second call would chain the crash handler to itself
+  if (installed) return;
+  installed = true;
+  struct sigaction sa {};
+  sigfillset(&sa.sa_mask);
+  sa.sa_flags = SA_SIGINFO;
+  sa.sa_sigaction = on_end;
+  for (int sig : kEndSignals) sigaction(sig, &sa, nullptr);
+
+  struct sigaction winch {};
+  sigemptyset(&winch.sa_mask);
+  winch.sa_flags = SA_RESTART;
+  winch.sa_handler = on_resize;
+  sigaction(SIGWINCH, &winch, nullptr);
+
+  struct sigaction crash {};
+  sigfillset(&crash.sa_mask);
+  crash.sa_flags = SA_SIGINFO;
+  crash.sa_sigaction = on_crash;
+  for (int sig : kCrashSignals) sigaction(sig, &crash, &g_crash_old[sig]);
+
+  g_old_terminate = std::set_terminate(on_terminate);
+}
+
+}  // namespace platform
