@@ -198,9 +198,10 @@ RawLine::~RawLine() {
   if (keep_ >= 0) close(keep_);
 }
 
-int RawLine::read(uint8_t* buf, size_t n, int timeout_ms) {
+int RawLine::read(uint8_t* buf, size_t n, int timeout_ms, const sigset_t* during) {
   pollfd p{fd_, POLLIN, 0};
-  int r = poll(&p, 1, timeout_ms);
+  timespec ts{timeout_ms / 1000, (timeout_ms % 1000) * 1000000L};
+  int r = ppoll(&p, 1, timeout_ms < 0 ? nullptr : &ts, during);
   if (r < 0) return errno == EINTR ? 0 : -1;
   if (r == 0) return 0;
   ssize_t got = ::read(fd_, buf, n);

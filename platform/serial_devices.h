@@ -1,6 +1,8 @@
 // Serial devices on Linux: termios setup from the BIOS line-parameter byte, the one-line open
 // error for the message line, and a raw byte line on which the simulator program serves.
 #pragma once
+#include <signal.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -30,9 +32,11 @@ class RawLine {
   RawLine(const RawLine&) = delete;
   RawLine& operator=(const RawLine&) = delete;
 
-  // Waits up to timeout_ms (-1: no limit) for input. Returns the bytes read, 0 on time-out
-  // or a signal, -1 when the line is gone.
-  int read(uint8_t* buf, size_t n, int timeout_ms);
+  // Waits up to timeout_ms (-1: no limit) for input, with the signal mask `during` in force
+  // while it waits (null: the current one), so a caller that blocks its stop signals
+  // elsewhere cannot miss one. Returns the bytes read, 0 on time-out or a signal, -1 when the
+  // line is gone.
+  int read(uint8_t* buf, size_t n, int timeout_ms, const sigset_t* during = nullptr);
   // Sends without blocking; bytes the line cannot take now are dropped, as on a UART.
   void write(const uint8_t* buf, size_t n);
 
