@@ -56,8 +56,8 @@ LineReader::LineReader(std::string_view text) : text_(text.substr(0, text.find(k
 bool LineReader::next(std::string& line) {
   if (pos_ >= text_.size()) return false;
   size_t fine = text_.find_first_of("\r\n", pos_);
-  if (fine == std::string_view::npos) fine = text_.size();
-  std::string_view intera = text_.substr(pos_, fine - pos_);
+  if (fine == std::string::npos) fine = text_.size();
+  std::string_view intera = std::string_view(text_).substr(pos_, fine - pos_);
   truncated_ = intera.size() > static_cast<size_t>(kMaxLine);
   line.assign(intera.substr(0, kMaxLine));
   pos_ = fine;

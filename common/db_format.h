@@ -18,6 +18,7 @@ constexpr int32_t kMaxCount = 20320000;  // 2032.0000 MHz
 
 // Walks the lines of a file's text. A Ctrl-Z ends the text; a line longer than 79
 // characters is cut there and its rest dropped (never taken as a line of its own).
+// The reader keeps its own copy of the text.
 class LineReader {
  public:
   explicit LineReader(std::string_view text);
@@ -28,7 +29,7 @@ class LineReader {
   bool truncated() const { return truncated_; }
 
  private:
-  std::string_view text_;
+  std::string text_;
   size_t pos_ = 0;
   int number_ = 0;
   bool truncated_ = false;
