@@ -32,8 +32,10 @@ pid_t child();
 // Key translation, kept apart from curses for tests.
 // BIOS code of a curses function key (KEY_UP, KEY_F(1), ...), 0 when it has none.
 uint16_t bios_code_for_function_key(int curses_key);
-// BIOS code of a typed character (Unicode), 0 when it has none.
-uint16_t bios_code_for_char(char32_t c);
+// BIOS code of a typed character (Unicode), 0 when it has none. `backspace` is the byte the
+// terminal's Backspace key sends (its terminfo kbs); the other of BS and DEL is then taken
+// for Ctrl+Backspace when that is BS.
+uint16_t bios_code_for_char(char32_t c, char32_t backspace = 127);
 // The curses code of a key by its curses name ("KEY_UP", "KEY_F(1)"), -1 when unknown.
 int curses_key_by_name(const std::string& name);
 

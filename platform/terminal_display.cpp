@@ -78,12 +78,13 @@ CellStyle cell_style(uint8_t attr, ColorMode mode) {
 int cursor_visibility(uint16_t shape) {
   if (shape & kCursorHidden) return 0;
   int start = (shape >> 8) & 0x1F, end = shape & 0x1F;
-  return end - start >= 4 ? 2 : 1;
+  // Two scan lines make the underline; more (or a wrapped start > end) read as a block.
+  return end - start >= 2 || start > end ? 2 : 1;
 }
 
 std::string too_small_message(int cols, int rows) {
-  return "Finestra troppo piccola: servono 80 x 25 caratteri (ora " + std::to_string(cols) + "x" +
-         std::to_string(rows) + "). Allargare la finestra.";
+  return "Finestra troppo piccola (" + std::to_string(cols) + " x " + std::to_string(rows) +
+         "): servono 80 x 25 caratteri.";
 }
 
 }  // namespace terminal
@@ -104,8 +105,8 @@ struct Session {
   std::array<wchar_t, 256> glyph{};
   std::array<Cell, Screen::kCols * Screen::kRows> sent{};
   bool full = true;  // next draw sends every cell
-  uint64_t last_gen = 0;
   uint16_t last_shape = 0;
+  int last_x = 0, last_y = 0;
   int last_visibility = -1;
   // Reset sequences for the signal path, and the cursor move to the model's cursor
   // (two buffers, flipped, so a handler never sees one half-written).
@@ -222,17 +223,24 @@ void draw(const Screen& s, bool may_wait) {
     if (!may_wait) return;
     wait_for_size();
   }
-  if (!g.full && s.generation() == g.last_gen && s.cursor_shape() == g.last_shape) return;
+  // Every cell is compared, not just a change counter: the library may store into screen
+  // memory directly. 2000 comparisons per look at the keyboard cost next to nothing.
   const Cell* cells = s.data();
+  bool changed = g.full;
   for (int i = 0; i < Screen::kCols * Screen::kRows; ++i) {
     if (g.full || !(cells[i] == g.sent[i])) {
       put_cell(i, cells[i]);
       g.sent[i] = cells[i];
+      changed = true;
     }
   }
+  if (!changed && s.cursor_shape() == g.last_shape && s.cursor_x() == g.last_x &&
+      s.cursor_y() == g.last_y)
+    return;
   g.full = false;
-  g.last_gen = s.generation();
   g.last_shape = s.cursor_shape();
+  g.last_x = s.cursor_x();
+  g.last_y = s.cursor_y();
   set_visibility(terminal::cursor_visibility(s.cursor_shape()));
   wmove(stdscr, s.cursor_y() - 1, s.cursor_x() - 1);
   store_cursor_move(s.cursor_x(), s.cursor_y());

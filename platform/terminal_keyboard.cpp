@@ -52,12 +52,13 @@ uint16_t bios_code_for_function_key(int curses_key) {
   return 0;
 }
 
-uint16_t bios_code_for_char(char32_t c) {
+uint16_t bios_code_for_char(char32_t c, char32_t backspace) {
   switch (c) {
     case 27: return key::Esc;
     case '\r':
     case '\n': return key::Enter;
-    case 8:
+    // Where Backspace sends DEL, Ctrl+Backspace sends BS.
+    case 8: return backspace == 127 ? key::CtrlBackspace : key::Backspace;
     case 127: return key::Backspace;
     case '\t': return key::Tab;
     default: break;
@@ -91,6 +92,9 @@ class TerminalKeyboard : public Keyboard {
   TerminalKeyboard() {
     keypad(stdscr, TRUE);
     set_escdelay(25);
+    const char* kbs = tigetstr("kbs");
+    if (kbs != nullptr && kbs != reinterpret_cast<const char*>(-1) && kbs[0] && !kbs[1])
+      backspace_ = static_cast<unsigned char>(kbs[0]);
   }
 
   bool key_waiting() override {
@@ -141,7 +145,7 @@ class TerminalKeyboard : public Keyboard {
         }
         code = terminal::bios_code_for_function_key(static_cast<int>(wc));
       } else {
-        code = terminal::bios_code_for_char(static_cast<char32_t>(wc));
+        code = terminal::bios_code_for_char(static_cast<char32_t>(wc), backspace_);
       }
       if (code != 0) {
         queue_.push_back(code);
@@ -151,6 +155,7 @@ class TerminalKeyboard : public Keyboard {
   }
 
   std::deque<uint16_t> queue_;
+  char32_t backspace_ = 127;  // the byte the terminal's Backspace key sends
 };
 
 }  // namespace
