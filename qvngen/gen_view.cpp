@@ -1,0 +1,98 @@
+// ORDINA, RICERCA, "V" and "VA": pick a file, check its header where the command needs a
+// database, then sort it in place, search it for a typed text, or page through it with the
+// library's viewer. Sort and search run in-process (qvngen/lines); no shell sees a name or
+// a typed text.
+#include <string>
+
+#include "platform/commands.h"
+#include "qvngen/gen.h"
+#include "qvngen/lines.h"
+#include "screenlib/crit_error.h"
+#include "screenlib/fields.h"
+#include "screenlib/frames.h"
+#include "screenlib/video.h"
+#include "screenlib/viewer.h"
+
+namespace {
+
+// The search result, shown by the viewer and removed afterwards.
+constexpr const char* kRisultato = "d$$$.txt";
+constexpr int kTestoMax = 40;
+
+constexpr TitleBox kTitoloDb = {
+    "╔══════════════════════════════╗",
+    "║    Seleziona il Data_Base    ║",
+    "╚══════════════════════════════╝",
+};
+constexpr TitleBox kTitoloVisDb = {
+    "╔═════════════════════════════════════════════╗",
+    "║    Seleziona il Data_Base da VISUALIZZARE   ║",
+    "╚═════════════════════════════════════════════╝",
+};
+constexpr TitleBox kTitoloFile = {
+    "╔═════════════════════════════════════════╗",
+    "║    Seleziona il FILE da visualizzare    ║",
+    "╚═════════════════════════════════════════╝",
+};
+
+// The nested frames of the waiting window: column, row, width, height, attribute letters.
+struct Cornice {
+  int16_t x, y, w, h;
+  const char* lettere;
+};
+constexpr Cornice kAttendi[] = {
+    {10, 5, 60, 17, "R"},
+    {12, 7, 56, 13, "NR"},
+    {14, 9, 52, 9, "H"},
+    {16, 11, 48, 5, "NH"},
+};
+
+}  // namespace
+
+void attendi() {
+  for (const Cornice& c : kAttendi) Draw_Frame(c.x, c.y, c.w, c.h, 2, c.lettere, "", Blue);
+  F_WriteXY(22, 13, Reverse, " Elaborazione in corso     ATTENDI ");
+}
+
+void visualizza_db() {
+  char Nome[kNameSize] = "*.db";
+  if (scegli_file(kTitoloVisDb, Nome) != 0 || ver_db(Nome) != 0) return;
+  Help_File(Nome, Nome);
+}
+
+void visualizza() {
+  char Nome[kNameSize] = "*.*";
+  if (scegli_file(kTitoloFile, Nome) != 0) return;
+  Help_File(Nome, Nome);
+}
+
+void ordina_db() {
+  char Nome[kNameSize] = "*.db";
+  if (scegli_file(kTitoloDb, Nome) != 0 || ver_db(Nome) != 0) return;
+  attendi();
+  Message((std::string(" Sto ordinando il Data_Base  [ ") + Nome + " ] ").c_str());
+  if (Crit_Retry(CritOp::Write, [&] { return lines::sort_database(Nome); }) != 0)
+    segnala((std::string(" ORDINA FALLITO: [ ") + Nome + " ] invariato.  ENTER per terminare. ").c_str());
+}
+
+void ricerca_db() {
+  char Nome[kNameSize] = "*.db";
+  if (scegli_file(kTitoloDb, Nome) != 0 || ver_db(Nome) != 0) return;
+  std::string buffer = std::string(" RICERCA sul Data_Base  [ ") + Nome + " ] ";
+  CurKey = 0;
+  while (CurKey != Key::Esc) {
+    char Var[kTestoMax + 1] = "";
+    Draw_Frame(4, 1, 76, 20, 2, "NR", buffer.c_str(), Normal);
+    F_WriteXY(12, 15, Normal, "Inserisci la stringa da ricercare.  Per terminare  < ESC > ");
+    Goto_XY(19, 5);
+    Input_Alpha(kTestoMax, "", Var);
+    if (CurKey != Key::Enter) return;
+    attendi();
+    if (Crit_Retry(CritOp::Write, [&] { return lines::find_text(Nome, Var, kRisultato); }) == 0)
+      Help_File(kRisultato, Var);
+    else
+      segnala((std::string(" RICERCA FALLITA sul Data_Base  [ ") + Nome + " ].  ENTER per continuare. ").c_str());
+    CurKey = 0;
+    platform::delete_file(kRisultato);
+  }
+}

@@ -1,0 +1,263 @@
+// Whole-line sort and literal search on files. The sort holds the file once in memory with
+// one small entry per line (an 8-byte big-endian prefix makes most comparisons one integer
+// compare); the search streams the file in blocks and so needs little memory at any size.
+#include "qvngen/lines.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "platform/files.h"
+
+namespace lines {
+namespace {
+
+constexpr char kCtrlZ = 0x1A;
+constexpr size_t kWriteBlock = 1 << 20;
+constexpr size_t kReadBlock = 1 << 20;
+
+int write_all(int fd, const char* p, size_t n) {
+  while (n > 0) {
+    ssize_t w = ::write(fd, p, n);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    p += w;
+    n -= static_cast<size_t>(w);
+  }
+  return 0;
+}
+
+// Reads up to `n` bytes; `got` says how many came before the end of the file.
+int read_all(int fd, char* p, size_t n, size_t& got) {
+  got = 0;
+  while (got < n) {
+    ssize_t r = ::read(fd, p + got, n - got);
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (r == 0) break;
+    got += static_cast<size_t>(r);
+  }
+  return 0;
+}
+
+// Lines written with CR LF through one block buffer; the first error is kept.
+class LineWriter {
+ public:
+  explicit LineWriter(int fd) : fd_(fd), buf_(kWriteBlock) {}
+  void line(const char* p, size_t n) {
+    put(p, n);
+    put("\r\n", 2);
+  }
+  int finish() {
+    flush();
+    return err_;
+  }
+
+ private:
+  void put(const char* p, size_t n) {
+    while (n > 0) {
+      size_t k = std::min(n, buf_.size() - used_);
+      std::memcpy(buf_.data() + used_, p, k);
+      used_ += k;
+      p += k;
+      n -= k;
+      if (used_ == buf_.size()) flush();
+    }
+  }
+  void flush() {
+    if (!err_ && used_ > 0) err_ = write_all(fd_, buf_.data(), used_);
+    used_ = 0;
+  }
+  int fd_;
+  std::vector<char> buf_;
+  size_t used_ = 0;
+  int err_ = 0;
+};
+
+// The first CR or LF at or after `from`, or `size`.
+size_t line_end(const char* data, size_t from, size_t size) {
+  const void* lf = std::memchr(data + from, '\n', size - from);
+  size_t end = lf ? static_cast<size_t>(static_cast<const char*>(lf) - data) : size;
+  const void* cr = std::memchr(data + from, '\r', end - from);
+  return cr ? static_cast<size_t>(static_cast<const char*>(cr) - data) : end;
+}
+
+// Where the line after the one ending at `end` begins (CR LF is one line end).
+size_t next_line(const char* data, size_t end, size_t size) {
+  if (end < size && data[end] == '\r' && end + 1 < size && data[end + 1] == '\n') return end + 2;
+  return end + 1;
+}
+
+// Calls f(start, length) for every line of data[0, size).
+template <class F>
+void each_line(const char* data, size_t size, F f) {
+  size_t p = 0;
+  while (p < size) {
+    size_t e = line_end(data, p, size);
+    f(data + p, e - p);
+    p = next_line(data, e, size);
+  }
+}
+
+struct Entry {
+  uint64_t key;  // the first 8 bytes, big-endian, zero-padded
+  const char* p;
+  size_t len;
+};
+
+uint64_t prefix_key(const char* p, size_t len) {
+  unsigned char b[8] = {};
+  std::memcpy(b, p, std::min<size_t>(len, 8));
+  uint64_t k = 0;
+  for (unsigned char c : b) k = (k << 8) | c;
+  return k;
+}
+
+// Byte order of whole lines; a line that is the start of another comes first. Equal keys
+// with a line of 8 bytes or less mean that line is the other's start (zeros pad the key).
+bool before(const Entry& a, const Entry& b) {
+  if (a.key != b.key) return a.key < b.key;
+  if (a.len <= 8 || b.len <= 8) return a.len < b.len;
+  int c = std::memcmp(a.p + 8, b.p + 8, std::min(a.len, b.len) - 8);
+  return c != 0 ? c < 0 : a.len < b.len;
+}
+
+std::pair<std::string, std::string> split_path(const std::string& path) {
+  size_t p = path.rfind('/');
+  if (p == std::string::npos) return {".", path};
+  return {p == 0 ? "/" : path.substr(0, p), path.substr(p + 1)};
+}
+
+void sync_dir(const std::string& dir) {
+  int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd >= 0) {
+    ::fsync(dfd);
+    ::close(dfd);
+  }
+}
+
+// The sorted lines into a new file beside `target`, synced, then renamed over it.
+int replace_sorted(const std::string& target, mode_t mode, const std::vector<Entry>& v) {
+  auto [dir, base] = split_path(target);
+  std::string tmp = dir + "/." + base + ".sortXXXXXX";
+  int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
+  if (fd < 0) return errno;
+  int e = ::fchmod(fd, mode & 07777) != 0 ? errno : 0;
+  if (!e) {
+    LineWriter w(fd);
+    for (const Entry& x : v) w.line(x.p, x.len);
+    e = w.finish();
+  }
+  if (!e && ::fsync(fd) != 0) e = errno;
+  if (::close(fd) != 0 && !e) e = errno;
+  if (!e && ::rename(tmp.c_str(), target.c_str()) != 0) e = errno;
+  if (e) {
+    ::unlink(tmp.c_str());
+    return e;
+  }
+  sync_dir(dir);
+  return 0;
+}
+
+// Matching lines of data[0, size) (whole lines only) to the writer.
+void find_in(const char* data, size_t size, const std::string& text, LineWriter& w) {
+  if (text.empty()) {
+    each_line(data, size, [&](const char* p, size_t n) { w.line(p, n); });
+    return;
+  }
+  size_t pos = 0;  // always the start of a line
+  while (pos < size) {
+    const void* hit = ::memmem(data + pos, size - pos, text.data(), text.size());
+    if (!hit) return;
+    size_t h = static_cast<size_t>(static_cast<const char*>(hit) - data);
+    size_t start = pos;
+    for (char c : {'\n', '\r'}) {
+      const void* b = ::memrchr(data + pos, c, h - pos);
+      if (b) start = std::max(start, static_cast<size_t>(static_cast<const char*>(b) - data) + 1);
+    }
+    size_t end = line_end(data, h + text.size(), size);
+    w.line(data + start, end - start);
+    pos = next_line(data, end, size);
+  }
+}
+
+}  // namespace
+
+int sort_database(const std::string& name) {
+  std::string target = platform::resolve_name(name);
+  int fd = ::open(target.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  struct stat st;
+  int e = ::fstat(fd, &st) != 0 ? errno : (S_ISREG(st.st_mode) ? 0 : EINVAL);
+  if (e) {
+    ::close(fd);
+    return e;
+  }
+  size_t size = static_cast<size_t>(st.st_size);
+  auto data = std::make_unique_for_overwrite<char[]>(size);
+  size_t got = 0;
+  e = read_all(fd, data.get(), size, got);
+  ::close(fd);
+  if (e) return e;
+  if (got > 0 && data[got - 1] == kCtrlZ) --got;
+
+  std::vector<Entry> v;
+  v.reserve(got / 75 + 2);
+  each_line(data.get(), got, [&](const char* p, size_t n) { v.push_back({prefix_key(p, n), p, n}); });
+  if (v.size() > 2) std::sort(v.begin() + 1, v.end(), before);
+  return replace_sorted(target, st.st_mode, v);
+}
+
+int find_text(const std::string& in, const std::string& text, const std::string& out) {
+  int ifd = ::open(platform::resolve_name(in).c_str(), O_RDONLY | O_CLOEXEC);
+  if (ifd < 0) return errno;
+  int ofd = ::open(platform::resolve_name(out).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
+                   0644);
+  if (ofd < 0) {
+    int e = errno;
+    ::close(ifd);
+    return e;
+  }
+  // No line holds a line end, so such a text matches nothing.
+  bool can_match = text.find_first_of("\r\n") == std::string::npos;
+  LineWriter w(ofd);
+  std::vector<char> buf(kReadBlock);
+  size_t filled = 0;
+  int e = 0;
+  for (;;) {
+    if (filled == buf.size()) buf.resize(buf.size() * 2);  // one line longer than the block
+    size_t got = 0;
+    if ((e = read_all(ifd, buf.data() + filled, buf.size() - filled, got))) break;
+    filled += got;
+    bool at_end = filled < buf.size();
+    size_t cut = filled;
+    if (at_end) {
+      if (cut > 0 && buf[cut - 1] == kCtrlZ) --cut;
+    } else {
+      // Only whole lines: up to the last LF, so that a CR LF pair is never split.
+      const void* lf = ::memrchr(buf.data(), '\n', filled);
+      cut = lf ? static_cast<size_t>(static_cast<const char*>(lf) - buf.data()) + 1 : 0;
+    }
+    if (can_match) find_in(buf.data(), cut, text, w);
+    if (at_end) break;
+    std::memmove(buf.data(), buf.data() + cut, filled - cut);
+    filled -= cut;
+  }
+  ::close(ifd);
+  int we = w.finish();
+  if (::close(ofd) != 0 && !we) we = errno;
+  return e ? e : we;
+}
+
+}  // namespace lines

@@ -1,0 +1,19 @@
+// The sort and the text search of the database commands, done in-process on whole lines.
+// A line ends at CR LF, LF or a lone CR; a Ctrl-Z as the file's last byte is its end mark,
+// not a line. Lines are written back with CR LF and are never cut, whatever their length.
+// Functions return 0 or an errno value.
+#pragma once
+#include <string>
+
+namespace lines {
+
+// Sorts `name` in ascending byte order of whole lines, the first line (the header) kept
+// first. The sorted copy goes to a temporary file beside it, is synced and renamed over it,
+// so `name` holds the old or the sorted lines at every moment; on failure it is untouched.
+int sort_database(const std::string& name);
+
+// Writes to `out` (created or emptied) the lines of `in` that contain `text` literally, in
+// file order. An empty text matches every line.
+int find_text(const std::string& in, const std::string& text, const std::string& out);
+
+}  // namespace lines
