@@ -1,0 +1,178 @@
+# Real-terminal tests: a program runs in a detached 80 x 25 tmux pane and is watched from
+# outside. Source this file from a tests/e2e/*_test.sh script (bash); CTest runs every such
+# script with QVN_BIN set to the build's bin folder. Exit status 77 means skipped.
+#
+# Each test gets a private tmux server (socket qvn-<pid>), a shell in a pane of 80 x 25 cells
+# with the prompt "$ ", and a fresh working folder $E2E_DIR (the pane's current folder).
+# Everything is removed when the script ends, whatever the outcome.
+#
+# Rows and columns are counted from 1, as on the suite's screens.
+#
+#   e2e_start                  start the server and the shell pane (skips when tmux is missing)
+#   e2e_program NAME           path of a built program in $QVN_BIN; fails when it is not there
+#   e2e_type TEXT              type TEXT literally (no Enter)
+#   e2e_run CMD                type CMD and Enter at the shell prompt
+#   e2e_keys KEY...            send tmux key names: Enter Escape Up Down Left Right F1 C-c ...
+#   e2e_screen                 print the whole pane (25 lines)
+#   e2e_row N                  print row N of the pane
+#   e2e_cursor                 print the cursor position as "X Y"
+#   e2e_wait_for TEXT [SECS]   wait until TEXT shows anywhere in the pane (default 10 s)
+#   e2e_wait_row N TEXT [SECS] wait until row N contains TEXT
+#   e2e_wait_shell [SECS]      wait until the program in the pane has ended (the shell is back)
+#   e2e_program_pid            pid of the program running in the pane (empty when none)
+#   e2e_expect_row N TEXT      fail unless row N contains TEXT
+#   e2e_expect_row_starts N TEXT  fail unless row N starts with TEXT
+#   e2e_expect_cursor X Y      fail unless the cursor is at column X, row Y
+#   e2e_expect_sane_terminal   clear the pane, run "stty -a" and fail unless the line
+#                              discipline is back to shell modes (icanon, echo, icrnl, opost)
+#   e2e_resize COLS ROWS       resize the pane's window
+#   e2e_fail MESSAGE           print MESSAGE and the pane, and end the test as failed
+#   e2e_skip MESSAGE           end the test as skipped
+#   e2e_pass                   end the test as passed
+#
+# Waits are timeouts for slow machines, never measurements: no test asserts a time.
+
+set -u
+
+E2E_SOCKET="qvn-$$"
+E2E_SESSION="e2e"
+E2E_DIR=""
+E2E_SHELL_NAME="bash"
+
+e2e_tmux() { tmux -L "$E2E_SOCKET" -f /dev/null "$@"; }
+
+e2e_cleanup() {
+  e2e_tmux kill-server >/dev/null 2>&1 || true
+  if [ -n "$E2E_DIR" ] && [ -d "$E2E_DIR" ]; then rm -rf "$E2E_DIR"; fi
+}
+
+e2e_skip() {
+  echo "SKIP: $*"
+  exit 77
+}
+
+e2e_pass() {
+  echo "PASS"
+  exit 0
+}
+
+e2e_fail() {
+  echo "FAIL: $*"
+  if e2e_tmux has-session -t "$E2E_SESSION" 2>/dev/null; then
+    echo "---- pane (cursor $(e2e_cursor)) ----"
+    e2e_screen | awk '{ printf "%2d|%s\n", NR, $0 }'
+    echo "-------------------------------"
+  fi
+  exit 1
+}
+
+e2e_start() {
+  command -v tmux >/dev/null 2>&1 || e2e_skip "tmux is not installed"
+  command -v bash >/dev/null 2>&1 || e2e_skip "bash is not installed"
+  [ -n "${QVN_BIN:-}" ] || e2e_fail "QVN_BIN is not set (the build's bin folder)"
+  E2E_DIR="$(mktemp -d "${TMPDIR:-/tmp}/qvn-e2e.XXXXXX")"
+  trap e2e_cleanup EXIT
+  # A plain shell: no rc files, a short prompt, no history, a UTF-8 locale.
+  e2e_tmux new-session -d -s "$E2E_SESSION" -x 80 -y 25 -c "$E2E_DIR" \
+    "env -u TMUX LC_ALL=C.UTF-8 PS1='$ ' HISTFILE=/dev/null bash --norc --noprofile" ||
+    e2e_fail "tmux could not start a session"
+  e2e_tmux set-option -g -t "$E2E_SESSION" status off >/dev/null
+  e2e_tmux set-window-option -t "$E2E_SESSION" window-size manual >/dev/null 2>&1 || true
+  e2e_tmux resize-window -t "$E2E_SESSION" -x 80 -y 25 >/dev/null 2>&1 || true
+  e2e_wait_for '$' 10 || e2e_fail "the shell prompt did not show"
+}
+
+e2e_program() {
+  local p="$QVN_BIN/$1"
+  [ -x "$p" ] || e2e_fail "program $1 is not built ($p)"
+  printf '%s\n' "$p"
+}
+
+e2e_type() { e2e_tmux send-keys -t "$E2E_SESSION" -l -- "$1"; }
+
+e2e_run() {
+  e2e_type "$1"
+  e2e_tmux send-keys -t "$E2E_SESSION" Enter
+}
+
+e2e_keys() { e2e_tmux send-keys -t "$E2E_SESSION" "$@"; }
+
+e2e_screen() { e2e_tmux capture-pane -p -t "$E2E_SESSION"; }
+
+e2e_row() { e2e_screen | sed -n "${1}p"; }
+
+e2e_cursor() {
+  local xy
+  xy="$(e2e_tmux display-message -p -t "$E2E_SESSION" '#{cursor_x} #{cursor_y}')"
+  set -- $xy
+  echo "$(($1 + 1)) $(($2 + 1))"
+}
+
+# e2e_poll SECS COMMAND...: runs COMMAND every 0.1 s until it succeeds or SECS have passed.
+e2e_poll() {
+  local secs="$1"
+  shift
+  local tries=$((secs * 10))
+  while [ "$tries" -gt 0 ]; do
+    "$@" && return 0
+    sleep 0.1
+    tries=$((tries - 1))
+  done
+  return 1
+}
+
+e2e_has_text() { e2e_screen | grep -qF -- "$1"; }
+e2e_row_has() { e2e_row "$1" | grep -qF -- "$2"; }
+
+e2e_wait_for() { e2e_poll "${2:-10}" e2e_has_text "$1"; }
+e2e_wait_row() { e2e_poll "${3:-10}" e2e_row_has "$1" "$2"; }
+
+e2e_shell_is_back() {
+  [ "$(e2e_tmux display-message -p -t "$E2E_SESSION" '#{pane_current_command}')" = "$E2E_SHELL_NAME" ]
+}
+
+e2e_wait_shell() { e2e_poll "${1:-10}" e2e_shell_is_back; }
+
+e2e_program_pid() {
+  local shell
+  shell="$(e2e_tmux display-message -p -t "$E2E_SESSION" '#{pane_pid}')"
+  ps -o pid= --ppid "$shell" 2>/dev/null | head -n 1 | tr -d ' '
+}
+
+e2e_expect_row() {
+  e2e_row_has "$1" "$2" || e2e_fail "row $1 does not contain \"$2\": \"$(e2e_row "$1")\""
+}
+
+e2e_expect_row_starts() {
+  local row
+  row="$(e2e_row "$1")"
+  case "$row" in
+    "$2"*) ;;
+    *) e2e_fail "row $1 does not start with \"$2\": \"$row\"" ;;
+  esac
+}
+
+e2e_expect_cursor() {
+  local at
+  at="$(e2e_cursor)"
+  [ "$at" = "$1 $2" ] || e2e_fail "cursor at ($at), expected ($1 $2)"
+}
+
+# The local modes come last in stty's listing, echo last of the words picked.
+e2e_modes_shown() { e2e_screen | grep -F 'MODES: ' | grep -qE 'echo *$'; }
+
+e2e_expect_sane_terminal() {
+  # The marker is typed split in two, so only the command's output shows it whole.
+  e2e_run "clear; printf 'MO%sS: ' DE; stty -a | tr ' ;' '\\n\\n' | grep -xE -- '-?(icanon|echo|icrnl|opost|isig)' | tr '\\n' ' '; echo"
+  e2e_poll 10 e2e_modes_shown || e2e_fail "stty -a did not answer"
+  local modes m
+  modes="$(e2e_screen | grep -F 'MODES: ' | head -n 1)"
+  for m in icanon echo icrnl opost isig; do
+    case " $modes " in
+      *" $m "*) ;;
+      *) e2e_fail "terminal not restored: \"$modes\" (wanted $m)" ;;
+    esac
+  done
+}
+
+e2e_resize() { e2e_tmux resize-window -t "$E2E_SESSION" -x "$1" -y "$2" >/dev/null; }
