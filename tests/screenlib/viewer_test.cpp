@@ -1,0 +1,386 @@
+// The line reader, the file viewer, the directory picker and the file copy.
+#include "screenlib/viewer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/keyboard.h"
+#include "screenlib/frames.h"
+#include "screenlib/strings.h"
+#include "screenlib/video.h"
+#include "tests/support/test_env.h"
+
+namespace k = platform::key;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string trimmed(std::string r) {
+  size_t b = r.find_first_not_of(' ');
+  if (b == std::string::npos) return "";
+  return r.substr(b, r.find_last_not_of(' ') - b + 1);
+}
+
+struct ViewerTest : ::testing::Test {
+  TestEnv env;
+  ViewerTest() {
+    Reset_Library();
+    Calibrate_Delay();
+  }
+  std::string message() const { return trimmed(env.row(25)); }
+  // Line n of the page (rows 2-21), columns 2-79 inside the frame.
+  std::string page_line(int n) const {
+    std::string r = env.text(2, 1 + n, 78);
+    while (!r.empty() && r.back() == ' ') r.pop_back();
+    return r;
+  }
+  static std::string numbered(int from, int to) {
+    std::string s;
+    for (int i = from; i <= to; ++i) s += "line " + std::to_string(i) + "\r\n";
+    return s;
+  }
+  // Runs the viewer on the script; the viewer is left when the script runs dry, so the
+  // screen shows the state after the last key.
+  void view_until_dry(const std::string& name) {
+    EXPECT_THROW(Help_File(name.c_str(), " Title "), platform::ScriptExhausted);
+  }
+};
+
+// ---- Read_Line ----
+
+TEST(ReadLine, LineEndsTable) {
+  // Guards against lines broken at line feeds, characters lost at the length limit, and a
+  // final Ctrl+Z shown as text.
+  struct Row {
+    const char* name;
+    std::string data;
+    int max;
+    std::vector<std::pair<int, std::string>> want;  // result and text of each call
+  } rows[] = {
+      {"CR LF lines", "abc\r\ndef\r\n", 79, {{1, "abc"}, {1, "def"}, {0, ""}}},
+      {"LF only joins lines", "ab\ncd\n", 79, {{0, "abcd"}}},
+      {"CR only", "ab\rcd\r", 79, {{1, "ab"}, {1, "cd"}, {0, ""}}},
+      {"last line without CR", "ab\r\ncd", 79, {{1, "ab"}, {0, "cd"}}},
+      {"long line continues", std::string(100, 'x') + "\r\n", 79,
+       {{1, std::string(79, 'x')}, {1, std::string(21, 'x')}, {0, ""}}},
+      {"line of exactly the limit", "abcd\r\nef\r\n", 4, {{1, "abcd"}, {1, "ef"}, {0, ""}}},
+      {"limit then LF CR", "abcd\n\r\nef\r", 4, {{1, "abcd"}, {1, "ef"}, {0, ""}}},
+      {"Ctrl+Z at the end", "ab\r\n\x1a", 79, {{1, "ab"}, {0, ""}}},
+      {"Ctrl+Z inside stays", "a\x1a" "b\r", 79, {{1, "a\x1a" "b"}, {0, ""}}},
+      {"empty file", "", 79, {{0, ""}}},
+      {"no room", "abc\rdef", 0, {{1, ""}, {0, ""}}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    std::string data = r.data;
+    FILE* f = data.empty() ? std::tmpfile() : fmemopen(data.data(), data.size(), "rb");
+    ASSERT_NE(f, nullptr);
+    for (const auto& [res, text] : r.want) {
+      char buf[128];
+      std::memset(buf, '#', sizeof buf);
+      EXPECT_EQ(Read_Line(f, buf, static_cast<int16_t>(r.max)), res);
+      EXPECT_EQ(std::string(buf), text);
+    }
+    std::fclose(f);
+  }
+}
+
+// ---- Help_File ----
+
+TEST_F(ViewerTest, EmptyFileShowsFrameAndBothEndMessages) {
+  // Guards against an empty file crashing the pager or paging into nothing.
+  env.write("e.txt", "");
+  env.keys.keys({k::PgUp});
+  view_until_dry("e.txt");
+  EXPECT_EQ(message(), "First Page");
+  EXPECT_EQ(trimmed(env.row(1)), "┌" + [] {
+    std::string s;
+    for (int i = 0; i < 35; ++i) s += "─";
+    s += " Title ";
+    for (int i = 0; i < 36; ++i) s += "─";
+    return s;
+  }() + "┐");
+  EXPECT_EQ(trimmed(env.row(23)), "<PageUp> & <PageDown>, <Esc> to exit");
+  EXPECT_EQ(env.attr(1, 23), VidHigh);
+  EXPECT_EQ(page_line(1), "");
+  EXPECT_EQ(env.text(80, 2, 1), "│");
+  env.keys.keys({k::PgDn});
+  view_until_dry("e.txt");
+  EXPECT_EQ(message(), "Last Page");
+}
+
+TEST_F(ViewerTest, TwentyFiveLinesPageOnceThenLastPage) {
+  // Guards against paging past the end or losing the last short page.
+  env.write("t.txt", numbered(1, 25));
+  env.keys.keys({k::PgDn});
+  view_until_dry("t.txt");
+  EXPECT_EQ(page_line(1), "line 21");
+  EXPECT_EQ(page_line(5), "line 25");
+  EXPECT_EQ(page_line(6), "");
+  EXPECT_EQ(message(), "");
+  EXPECT_EQ(env.attr(2, 2), 0x1F) << "VidHigh's foreground on blue";
+
+  env.keys.keys({k::PgDn, k::PgDn});
+  view_until_dry("t.txt");
+  EXPECT_EQ(page_line(1), "line 21");
+  EXPECT_EQ(message(), "Last Page");
+
+  env.keys.keys({k::PgDn, k::PgUp});
+  view_until_dry("t.txt");
+  EXPECT_EQ(page_line(1), "line 1");
+  EXPECT_EQ(page_line(20), "line 20");
+  EXPECT_EQ(message(), "");
+}
+
+TEST_F(ViewerTest, FortyLinesStopAtTheSecondPage) {
+  // Guards against an empty third page for a file of exactly two pages.
+  env.write("t.txt", numbered(1, 40));
+  env.keys.keys({k::PgDn, k::PgDn});
+  view_until_dry("t.txt");
+  EXPECT_EQ(page_line(1), "line 21");
+  EXPECT_EQ(page_line(20), "line 40");
+  EXPECT_EQ(message(), "Last Page");
+}
+
+TEST_F(ViewerTest, LongLinesSplitAndUnfinishedLastLineHidden) {
+  // Guards against long lines cut off, and a half-written last line shown as text.
+  env.write("l.txt", std::string(100, 'a') + "\r\n" + std::string(79, 'b') + "\r\nshort\r\ntail");
+  env.keys.keys({'x'});
+  view_until_dry("l.txt");
+  EXPECT_EQ(env.text(2, 2, 79), std::string(79, 'a')) << "79 characters reach column 80";
+  EXPECT_EQ(page_line(2), std::string(21, 'a'));
+  EXPECT_EQ(env.text(2, 4, 79), std::string(79, 'b'));
+  EXPECT_EQ(page_line(4), "short");
+  EXPECT_EQ(page_line(5), "") << "no line for the text without a carriage return";
+}
+
+TEST_F(ViewerTest, EscRestoresScreenAndCursor) {
+  // Guards against the caller's screen or cursor lost after viewing.
+  env.write("t.txt", numbered(1, 3));
+  F_Write(1, 1, 0x4E, "caller");
+  env.screen().set_cursor_shape(platform::kCursorBlock);
+  env.keys.keys({k::PgDn, k::Esc});
+  Help_File("T.TXT", "x");
+  EXPECT_EQ(env.text(1, 1, 6), "caller");
+  EXPECT_EQ(env.attr(1, 1), 0x4E);
+  EXPECT_EQ(env.screen().cursor_shape(), platform::kCursorBlock);
+}
+
+TEST_F(ViewerTest, MissingFileSlidesMessageAndWarbles) {
+  // Guards against a missing file failing silently.
+  F_Write(1, 1, 0x4E, "caller");
+  Help_File("none.hlp", "x");
+  std::vector<int> tones;
+  for (const auto& e : env.speaker.events) tones.push_back(e.hz);
+  EXPECT_EQ(tones, (std::vector<int>{1000, 500, 1000, 500, 0}));
+  EXPECT_EQ(env.text(1, 1, 6), "caller");
+  EXPECT_EQ(env.keys.remaining(), 0u);
+}
+
+TEST_F(ViewerTest, MissingFileMessageText) {
+  // Guards against the wrong report text for a file that is not there.
+  env.speaker.events.clear();
+  // The message is on the screen until the screen is restored: catch it at the warble.
+  struct StopSpeaker : platform::Speaker {
+    std::string seen;
+    void sound(int) override {
+      if (seen.empty()) seen = platform::screen().row_text(25);
+    }
+    void no_sound() override {}
+    void bell() override {}
+  };
+  auto sp = std::make_unique<StopSpeaker>();
+  StopSpeaker& ref = *sp;
+  platform::set_speaker(std::move(sp));
+  Help_File("none.hlp", "x");
+  EXPECT_EQ(trimmed(ref.seen), "Error - (Help_File) could not find file none.hlp.");
+}
+
+TEST_F(ViewerTest, MillionLinesLoadAndPage) {
+  // Guards against a loader that cannot hold a large file or pages wrongly deep inside it.
+  std::string big;
+  big.reserve(14'000'000);
+  for (int i = 1; i <= 1'000'000; ++i) {
+    big += std::to_string(i);
+    big += "\r\n";
+  }
+  env.write("big.txt", big);
+  env.keys.keys({k::PgDn, k::PgDn, k::PgDn, k::PgUp});
+  view_until_dry("big.txt");
+  EXPECT_EQ(page_line(1), "41");
+  EXPECT_EQ(page_line(20), "60");
+}
+
+// ---- Show_Dir ----
+
+struct PickerTest : ViewerTest {
+  PickerTest() {
+    fs::create_directory(env.dir / "DATA");
+    for (int i = 1; i <= 24; ++i) {
+      char n[16];
+      std::snprintf(n, sizeof n, "f%02d.db", i);
+      env.write(n, "0\r\n");
+    }
+  }
+  std::string pick(const char* pattern, std::initializer_list<uint16_t> keys, int16_t* result) {
+    char path[256];
+    std::snprintf(path, sizeof path, "%s", pattern);
+    env.keys.keys(keys);
+    *result = Show_Dir(path, sizeof path);
+    return path;
+  }
+  // The name shown in Reverse in the grid, or "".
+  std::string selected() const {
+    for (int y = 12; y <= 16; ++y)
+      for (int c = 0; c < 4; ++c) {
+        int x = 12 + 14 * c;
+        if (env.attr(x, y) == Reverse) {
+          std::string t = env.text(x, y, 13);
+          return t.substr(0, t.find(' '));
+        }
+      }
+    return "";
+  }
+};
+
+TEST_F(PickerTest, GridShowsDirectoriesFirstAndTwentyNames) {
+  // Guards against a listing in the wrong order, with "." entries, or overflowing the grid.
+  env.write(".hidden", "x");
+  env.keys.keys({'?'});
+  char path[64] = "*.*";
+  EXPECT_THROW(Show_Dir(path, sizeof path), platform::ScriptExhausted);
+  EXPECT_EQ(env.text(12, 12, 56),
+            "*DATA         f01.db        f02.db        f03.db        ");
+  EXPECT_EQ(env.text(12, 16, 56),
+            "f16.db        f17.db        f18.db        f19.db        ");
+  EXPECT_NE(env.row(10).find(" Directory of *.*    25 files "), std::string::npos) << env.row(10);
+  EXPECT_EQ(trimmed(env.text(6, 21, 70)),
+            "<Up>, <Down>, <Right>, <Left> - movements / <Enter>, <Esc> - return");
+  EXPECT_EQ(message(), "Bad Key Pressed");
+  EXPECT_EQ(selected(), "*DATA");
+}
+
+TEST_F(PickerTest, MovesTable) {
+  // Guards against moves that leave the grid row, the list, or scroll by the wrong amount.
+  using K = std::initializer_list<uint16_t>;
+  struct Row {
+    const char* name;
+    K keys;
+    const char* want;
+  } rows[] = {
+      {"enter takes the first name", K{k::Enter}, "DATA/*.*"},
+      {"esc takes the highlighted name too", K{k::Right, k::Esc}, "f01.db"},
+      {"right stops at the row's last name", K{k::Right, k::Right, k::Right, k::Right, k::Enter}, "f03.db"},
+      {"left stops at the row's first name", K{k::Down, k::Left, k::Enter}, "f04.db"},
+      {"up from the top row stays", K{k::Right, k::Up, k::Enter}, "f01.db"},
+      {"down from the bottom row scrolls", K{k::Down, k::Down, k::Down, k::Down, k::Down, k::Enter}, "f20.db"},
+      {"down keeps the last name", K{k::Down, k::Down, k::Down, k::Down, k::Down, k::Down, k::Down, k::Enter}, "f24.db"},
+      {"up after scrolling scrolls back", K{k::Down, k::Down, k::Down, k::Down, k::Down, k::Up, k::Up, k::Up, k::Up, k::Up, k::Enter}, "DATA/*.*"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    int16_t res = -1;
+    EXPECT_EQ(pick("*.*", r.keys, &res), r.want);
+    EXPECT_EQ(res, 1);
+  }
+}
+
+TEST_F(PickerTest, DownFromBottomRowScrollsOneGridRow) {
+  // Guards against the view jumping a whole page or not following the selection.
+  char path[64] = "*.*";
+  env.keys.keys({k::Down, k::Down, k::Down, k::Down, k::Down});
+  EXPECT_THROW(Show_Dir(path, sizeof path), platform::ScriptExhausted);
+  EXPECT_EQ(env.text(12, 12, 56),
+            "f04.db        f05.db        f06.db        f07.db        ");
+  EXPECT_EQ(selected(), "f20.db");
+  EXPECT_EQ(env.attr(12, 12), 0x27) << "Normal's foreground on the green of the redraw";
+  env.keys.keys({k::Down, k::Down, k::Down, k::Down, k::Down, k::Down, k::Down});
+  EXPECT_THROW(Show_Dir(path, sizeof path), platform::ScriptExhausted);
+  EXPECT_EQ(env.text(12, 12, 56),
+            "f08.db        f09.db        f10.db        f11.db        ");
+  EXPECT_EQ(env.text(12, 16, 56), "f24.db" + std::string(50, ' '));
+  EXPECT_EQ(selected(), "f24.db");
+}
+
+TEST_F(PickerTest, PrefixPatternsAndCase) {
+  // Guards against the folder part lost from the result, or patterns matching by case.
+  fs::create_directory(env.dir / "sub");
+  fs::create_directory(env.dir / "sub" / "Maps");
+  env.write("sub/A.DB", "0");
+  env.write("sub/b.txt", "0");
+  int16_t res = 0;
+  EXPECT_EQ(pick("sub/*.db", {k::Enter}, &res), "sub/A.DB");
+  EXPECT_EQ(res, 1);
+  EXPECT_EQ(pick("SUB/*.*", {k::Enter}, &res), "SUB/Maps/*.*");
+  EXPECT_EQ(pick("SUB/*.*", {k::Right, k::Right, k::Enter}, &res), "SUB/b.txt");
+  EXPECT_EQ(pick("sub/Maps/*.*", {k::Enter}, &res), "sub/Maps/*.*") << "empty folder: unchanged";
+  EXPECT_EQ(res, 0);
+}
+
+TEST_F(PickerTest, NoMatchReportsAndKeepsThePath) {
+  // Guards against a name that does not exist coming back from an empty listing.
+  fs::create_directory(env.dir / "empty");
+  for (const char* p : {"*.xyz", "empty/*.*", "nowhere/*.*"}) {
+    SCOPED_TRACE(p);
+    char path[64];
+    std::strcpy(path, p);
+    EXPECT_THROW(Show_Dir(path, sizeof path), platform::ScriptExhausted);
+    EXPECT_EQ(message(), "No file(s) or path not found - press any key.");
+    env.keys.keys({'x'});
+    F_Write(1, 1, 0x4E, "caller");
+    EXPECT_EQ(Show_Dir(path, sizeof path), 0);
+    EXPECT_STREQ(path, p);
+    EXPECT_EQ(env.text(1, 1, 6), "caller");
+  }
+}
+
+TEST_F(PickerTest, LongNamesCutOnScreenReturnedWhole) {
+  // Guards against a long name overrunning the next cell or coming back cut.
+  fs::create_directory(env.dir / "long");
+  env.write("long/a_very_long_file_name.txt", "x");
+  env.write("long/b.txt", "x");
+  char path[64] = "long/*.*";
+  EXPECT_THROW(Show_Dir(path, sizeof path), platform::ScriptExhausted);
+  EXPECT_EQ(env.screen().row_bytes(12).substr(11, 16), "a_very_long_\xAF b.");
+  int16_t res = 0;
+  EXPECT_EQ(pick("long/*.*", {k::Enter}, &res), "long/a_very_long_file_name.txt");
+  char small[10] = "long/*.*";
+  env.keys.keys({k::Enter});
+  EXPECT_EQ(Show_Dir(small, sizeof small), 0) << "a result the buffer cannot hold";
+  EXPECT_STREQ(small, "long/*.*");
+}
+
+TEST_F(PickerTest, ScreenAndCursorComeBack) {
+  // Guards against the picker leaving its frames on the caller's screen.
+  F_Write(1, 12, 0x4E, "caller");
+  env.screen().set_cursor_shape(platform::kCursorBlock);
+  int16_t res = 0;
+  pick("*.*", {k::Enter}, &res);
+  EXPECT_EQ(env.text(1, 12, 6), "caller");
+  EXPECT_EQ(env.row(8).substr(0, 6), "      ");
+  EXPECT_EQ(env.screen().cursor_shape(), platform::kCursorBlock);
+}
+
+// ---- Copy_File ----
+
+TEST_F(ViewerTest, CopyFileTable) {
+  // Guards against a copy that changes bytes or reports success without a copy.
+  std::string bin("a\0b\r\n\x1a\xff", 7);
+  env.write("src.bin", bin);
+  EXPECT_EQ(Copy_File("src.bin", "dst.bin"), 1);
+  EXPECT_EQ(env.read("dst.bin"), bin);
+  EXPECT_EQ(Copy_File("SRC.BIN", "dst2.bin"), 1) << "source found whatever its case";
+  EXPECT_EQ(Copy_File("missing", "dst3.bin"), 0);
+  EXPECT_FALSE(env.exists("dst3.bin"));
+  EXPECT_EQ(Copy_File("src.bin", "nofolder/dst.bin"), 0);
+  fs::create_directory(env.dir / "adir");
+  EXPECT_EQ(Copy_File("src.bin", "adir"), 0) << "a folder is not overwritten";
+  EXPECT_EQ(Copy_File("adir", "x.bin"), 0);
+}
+
+}  // namespace
