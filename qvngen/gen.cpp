@@ -45,8 +45,9 @@ constexpr int kTabStop = 8;
 constexpr size_t kHeaderBytes = 82;
 
 // The first line of a file as the database readers see it; false when it cannot be read.
+// A pipe or device picked by mistake must not block the check: it reads as empty.
 bool prima_riga(const char* name, std::string& line) {
-  int fd = ::open(platform::resolve_name(name).c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = ::open(platform::resolve_name(name).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return false;
   char buf[kHeaderBytes];
   ssize_t n;

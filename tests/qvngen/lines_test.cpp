@@ -1,0 +1,132 @@
+// The in-process sort and search on files: line ends of every kind, the header kept first,
+// nothing cut or lost, results written with CR LF.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <string>
+
+#include "qvngen/lines.h"
+#include "tests/support/test_env.h"
+
+namespace {
+
+struct SortCase {
+  const char* what;
+  std::string in;
+  std::string out;
+};
+
+}  // namespace
+
+// A sort that moved the header, split or merged lines, or dropped a last line without its
+// end would damage the database.
+TEST(LinesSort, WholeLinesInByteOrderHeaderFirst) {
+  const SortCase cases[] = {
+      {"records entered 430 then 145", "0\r\nT0430.000.0N  B\r\nT0145.000.0N  A\r\n",
+       "0\r\nT0145.000.0N  A\r\nT0430.000.0N  B\r\n"},
+      {"R records before T records", "0\r\nT0100.000.0A\r\nR0900.000.0A\r\nR0100.000.0A\r\n",
+       "0\r\nR0100.000.0A\r\nR0900.000.0A\r\nT0100.000.0A\r\n"},
+      {"plain LF and a lone CR are line ends", "0\nT2\rT1\r\n", "0\r\nT1\r\nT2\r\n"},
+      {"a last line without its end is kept", "0\r\nT2\r\nT1", "0\r\nT1\r\nT2\r\n"},
+      {"a final Ctrl-Z is the end mark", "0\r\nT2\r\nT1\r\n\x1a", "0\r\nT1\r\nT2\r\n"},
+      {"a line that starts another comes first", "0\r\nT0145.5\r\nT0145\r\nT01\r\n",
+       "0\r\nT01\r\nT0145\r\nT0145.5\r\n"},
+      {"bytes above 127 sort after ASCII", "0\r\nT\x82\r\nTz\r\n", "0\r\nTz\r\nT\x82\r\n"},
+      {"an empty line stays behind the header", "0\r\nT1\r\n\r\n", "0\r\n\r\nT1\r\n"},
+      {"a header alone", "0\r\n", "0\r\n"},
+      {"lines longer than 79 characters are not cut",
+       "0\r\n" + std::string(200, 'T') + "\r\nR\r\n", "0\r\nR\r\n" + std::string(200, 'T') + "\r\n"},
+  };
+  for (const SortCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestEnv env;
+    env.write("base.db", c.in);
+    ASSERT_EQ(lines::sort_database("base.db"), 0);
+    EXPECT_EQ(env.read("base.db"), c.out);
+  }
+}
+
+// The sorted copy replaces the file under its own spelling and keeps its permissions; a
+// name typed in another case finds it; nothing temporary is left beside it.
+TEST(LinesSort, ReplacesTheFileInPlace) {
+  TestEnv env;
+  env.write("RADIO.DB", "0\r\nT2\r\nT1\r\n");
+  ::chmod((env.dir / "RADIO.DB").c_str(), 0640);
+  ASSERT_EQ(lines::sort_database("radio.db"), 0);
+  EXPECT_EQ(env.read("RADIO.DB"), "0\r\nT1\r\nT2\r\n");
+  EXPECT_FALSE(env.exists("radio.db"));
+  struct stat st;
+  ASSERT_EQ(::stat((env.dir / "RADIO.DB").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  int files = 0;
+  for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator(env.dir)) ++files;
+  EXPECT_EQ(files, 1);
+}
+
+// A missing file or a folder is an error, not an empty database written in its place.
+TEST(LinesSort, FailsWithoutTouchingAnything) {
+  TestEnv env;
+  EXPECT_NE(lines::sort_database("manca.db"), 0);
+  EXPECT_FALSE(env.exists("manca.db"));
+  std::filesystem::create_directory(env.dir / "cartella.db");
+  EXPECT_NE(lines::sort_database("cartella.db"), 0);
+  EXPECT_TRUE(std::filesystem::is_directory(env.dir / "cartella.db"));
+}
+
+namespace {
+
+struct FindCase {
+  const char* what;
+  std::string in;
+  std::string text;
+  std::string out;
+};
+
+}  // namespace
+
+// A search that lost lines at block edges, matched across line ends or took the text as a
+// pattern would show the wrong records.
+TEST(LinesFind, LinesHoldingTheTextLiterally) {
+  const std::string longline = "T" + std::string(3 << 20, 'x') + "AGO";
+  const FindCase cases[] = {
+      {"zero finds the header and every record with a zero",
+       "0\r\nT0145.500.0N  A\r\nR1234.567.8W  B\r\n", "0", "0\r\nT0145.500.0N  A\r\n"},
+      {"a text found nowhere gives an empty result", "0\r\nT0145.500.0N  A\r\n", "ZZZ", ""},
+      {"several hits on one line give the line once", "0\r\nPONTE PONTE\r\nX\r\n", "PONTE",
+       "PONTE PONTE\r\n"},
+      {"no pattern language", "0\r\nA.B\r\nAxB\r\n[ab]\r\n", ".", "A.B\r\n"},
+      {"brackets are characters", "0\r\nA.B\r\nb\r\n[ab]\r\n", "[ab]", "[ab]\r\n"},
+      {"shell syntax is text", "0\r\nT  $(touch pwned)\r\nT  x\r\n", "$(touch pwned)",
+       "T  $(touch pwned)\r\n"},
+      {"case matters", "0\r\nponte\r\nPONTE\r\n", "PONTE", "PONTE\r\n"},
+      {"LF and lone CR line ends", "0\nab\rcb\r\nd\n", "b", "ab\r\ncb\r\n"},
+      {"a last line without its end", "0\r\nT1\r\nT2", "2", "T2\r\n"},
+      {"the empty text matches every line", "0\r\nA\r\n\r\nB", "", "0\r\nA\r\n\r\nB\r\n"},
+      {"a line longer than the read block", "0\r\n" + longline + "\r\nAGO\r\n", "AGO",
+       longline + "\r\nAGO\r\n"},
+  };
+  for (const FindCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestEnv env;
+    env.write("base.db", c.in);
+    ASSERT_EQ(lines::find_text("base.db", c.text, "d$$$.txt"), 0);
+    EXPECT_EQ(env.read("d$$$.txt"), c.out);
+    EXPECT_FALSE(env.exists("pwned"));
+  }
+}
+
+// Blocks are cut at line ends only: a CR LF pair on a block edge is one line end, and every
+// line of a file several blocks long is seen once.
+TEST(LinesFind, ManyBlocks) {
+  TestEnv env;
+  std::string in = "0\r\n", want;
+  for (int i = 0; i < 60000; ++i) {
+    std::string l = "T" + std::to_string(i) + std::string(30, i % 7 == 0 ? 'k' : '.');
+    in += l + "\r\n";
+    if (i % 7 == 0) want += l + "\r\n";
+  }
+  env.write("base.db", in);
+  ASSERT_EQ(lines::find_text("base.db", "k", "out.txt"), 0);
+  EXPECT_EQ(env.read("out.txt"), want);
+}
