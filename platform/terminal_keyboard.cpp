@@ -1,11 +1,13 @@
 // Terminal keys as BIOS key codes (scan code << 8 | character). Function keys go through one
 // table; characters get their US scan codes, and typed Unicode that code page 437 has becomes
-// that byte. An idle poll waits a few ms in poll() so a menu polling in a loop stays cheap.
+// that byte. A caller polling in a tight loop sleeps a few ms in poll() per look, so an idle menu stays cheap.
 #include <poll.h>
 
 #include <csignal>
+#include <ctime>
 
 #include <deque>
+#include <utility>
 
 #include "platform/cp437.h"
 #include "platform/real_backends.h"
@@ -85,13 +87,32 @@ int curses_key_by_name(const std::string& name) {
 
 namespace {
 
-constexpr int kIdleWaitMs = 5;
+const std::pair<const char*, int> kAnsiKeys[] = {
+    {"\033[A", KEY_UP},    {"\033[B", KEY_DOWN},  {"\033[C", KEY_RIGHT}, {"\033[D", KEY_LEFT},
+    {"\033OA", KEY_UP},    {"\033OB", KEY_DOWN},  {"\033OC", KEY_RIGHT}, {"\033OD", KEY_LEFT},
+    {"\033[H", KEY_HOME},  {"\033[F", KEY_END},   {"\033OH", KEY_HOME},  {"\033OF", KEY_END},
+    {"\033[1~", KEY_HOME}, {"\033[4~", KEY_END},  {"\033[2~", KEY_IC},   {"\033[3~", KEY_DC},
+    {"\033[5~", KEY_PPAGE}, {"\033[6~", KEY_NPAGE}, {"\033[Z", KEY_BTAB},
+};
+
+constexpr int kIdleWaitMs = 10;
+constexpr int64_t kTightLoopMs = 2;
+
+int64_t mono_ms() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
 
 class TerminalKeyboard : public Keyboard {
  public:
   TerminalKeyboard() {
     keypad(stdscr, TRUE);
     set_escdelay(25);
+    // Curses knows only the forms terminfo lists (often the application-mode ones), but keys
+    // typed before it switches the keypad on (at start, after a child program) come in the
+    // normal-mode forms: both are taken.
+    for (const auto& [seq, code] : kAnsiKeys) define_key(seq, code);
     const char* kbs = tigetstr("kbs");
     if (kbs != nullptr && kbs != reinterpret_cast<const char*>(-1) && kbs[0] && !kbs[1])
       backspace_ = static_cast<unsigned char>(kbs[0]);
@@ -99,10 +120,16 @@ class TerminalKeyboard : public Keyboard {
 
   bool key_waiting() override {
     terminal::catch_up();
-    if (!queue_.empty() || read_pending()) return true;
-    wait_input(kIdleWaitMs);
-    terminal::catch_up();
-    return read_pending();
+    bool found = !queue_.empty() || read_pending();
+    // A caller that looks again at once is idling in a polling loop (a menu): it sleeps a
+    // little in poll. One that works between looks (a scanner) is not slowed down.
+    if (!found && mono_ms() - last_look_ms_ < kTightLoopMs) {
+      wait_input(kIdleWaitMs);
+      terminal::catch_up();
+      found = read_pending();
+    }
+    last_look_ms_ = mono_ms();
+    return found;
   }
 
   uint16_t read_key() override {
@@ -155,7 +182,8 @@ class TerminalKeyboard : public Keyboard {
   }
 
   std::deque<uint16_t> queue_;
-  char32_t backspace_ = 127;  // the byte the terminal's Backspace key sends
+  char32_t backspace_ = 127;
+  int64_t last_look_ms_ = 0;  // the byte the terminal's Backspace key sends
 };
 
 }  // namespace
