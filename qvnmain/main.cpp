@@ -38,7 +38,7 @@ struct Menu {
   int16_t prima_riga;          // row of the first item; items stand on consecutive rows
   std::vector<const char*> voci;
   int16_t marca_sx, marca_dx;  // columns of "->" and "<-"
-  int16_t iniziale;            // first selected row (the port choice opens on the port in use)
+  int16_t iniziale;            // first selected row; 0: the row of the port in use
   bool principale;             // ESC beeps and the help line has no ESC
   int16_t salta;               // a row the selection passes over, 0 for none
   int16_t pulisci_x, pulisci_y1, pulisci_y2, pulisci_lung;  // blanked on close; 0 width: none
@@ -71,7 +71,7 @@ const Menu kSintonia{60, 6, 74, 9, 61, 7, {"   Manuale   ", "   Segnale   "},
 const Menu kParametri{60, 6, 74, 9, 61, 7, {"   Porte     ", "   Ritardo   "},
                       61, 72, 7, false, 0, 60, 6, 9, 15};
 const Menu kPorte{60, 6, 74, 9, 61, 7, {"    COM_1    ", "    COM_2    "},
-                  61, 72, 7, false, 0, 60, 6, 9, 15};
+                  61, 72, 0, false, 0, 60, 6, 9, 15};
 
 void marcatori(const Menu& m, int riga, bool accesi) {
   gotoxy(m.marca_sx, riga);
