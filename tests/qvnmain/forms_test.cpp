@@ -62,7 +62,7 @@ TEST_F(Forms, F1BelowTheMinimumIsRefused) {
   EXPECT_EQ(env.speaker.bells(), 1);
   EXPECT_FALSE(env.exists("qvn.f1"));
 
-  env.keys.type("A145\r500\r0N\r");
+  env.keys.type("A145\r5000N\r");
   EXPECT_EQ(in_freq(" F1 ", 0), 1);
   EXPECT_EQ(env.read("qvn.f1"), "T0145.500.0A");
 }
@@ -91,9 +91,10 @@ TEST_F(Forms, LowerCaseModeAndAttenuatorAreAskedAgain) {
 
 // Only ENTER or a capital S confirm; "s" starts the form again.
 TEST_F(Forms, ConfirmationAnswers) {
-  env.keys.type("N145\r500\r0Ns" "C7\r30\r0NS");
+  env.keys.type("N145\r5000Ns" "C7\r30\r0NS");
   EXPECT_EQ(in_freq(" F1 ", 0), 1);
   EXPECT_EQ(env.read("qvn.f1"), "T0007.030.0C");
+  EXPECT_EQ(env.speaker.bells(), 0);
   EXPECT_EQ(env.text(26, 15, 4), " Si ");
 }
 
@@ -119,7 +120,7 @@ TEST_F(Forms, EscCancelsTheFrequencyForm) {
 
 // F2 must lie above F1; it takes the hundreds digit 0 and F1's mode and attenuator.
 TEST_F(Forms, F2) {
-  env.keys.type("N145\r500\r0S\r");
+  env.keys.type("N145\r5000S\r");
   ASSERT_EQ(in_freq(" F1 ", 0), 1);
   env.keys.type("145\r500\r");
   EXPECT_THROW(in_freq2(" F2 ", 0), platform::ScriptExhausted);
@@ -168,7 +169,7 @@ TEST_F(Forms, StepInKilohertz) {
 
 // Both rewrite qvn.f1 from the F1 fields with the new letter and hand the letter back.
 TEST_F(Forms, ModeAndAttenuatorRewriteF1) {
-  env.keys.type("N145\r500\r0N\r");
+  env.keys.type("N145\r5000N\r");
   ASSERT_EQ(in_freq(" F1 ", 1), 1);
   char modo[2] = "", att[2] = "";
   env.keys.type("uL\r");
