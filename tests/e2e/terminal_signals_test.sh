@@ -22,8 +22,8 @@ e2e_wait_row 5 "MHz" || e2e_fail "qvnnum did not start"
 e2e_keys C-c
 expect_status "Ctrl+C" 130
 
-# TERM and HUP sent from outside.
-for sig in TERM:143 HUP:129; do
+# TERM and HUP sent from outside; ABRT as a failed check or an escaped exception raises it.
+for sig in TERM:143 HUP:129 ABRT:134; do
   name="${sig%%:*}"
   status="${sig##*:}"
   e2e_run "clear; $qvnnum"
