@@ -2,7 +2,9 @@
 
 #include <vector>
 
+#include "platform/display.h"
 #include "platform/keyboard.h"
+#include "platform/screen.h"
 #include "qvnhlp/hlp.h"
 #include "tests/support/test_env.h"
 
@@ -59,9 +61,24 @@ TEST(Qvnhlp, ShowsTheHelpAndEndsOnEsc) {
   }
 }
 
-// Without the help file the viewer's message slides in on row 25 and the program ends.
+// Without the help file the viewer's message slides in on row 25, the warble sounds, and the
+// program ends.
 TEST(Qvnhlp, MissingHelpFileIsReported) {
+  struct RowWatcher : platform::Display {
+    void flush(const platform::Screen& s) override {
+      if (s.row_text(25).find("could not find file qvn.hlp") != std::string::npos) seen = true;
+    }
+    void suspend() override {}
+    void resume() override {}
+    bool has_colors() const override { return true; }
+    void shutdown() override {}
+    bool seen = false;
+  };
   TestEnv env;
+  auto watcher = std::make_unique<RowWatcher>();
+  RowWatcher& w = *watcher;
+  platform::set_display(std::move(watcher));
   EXPECT_EQ(run({"qvnhlp", "H"}), 0);
-  EXPECT_NE(env.row(25).find("could not find file"), std::string::npos) << env.row(25);
+  EXPECT_TRUE(w.seen);
+  EXPECT_FALSE(env.speaker.events.empty());
 }
