@@ -35,13 +35,11 @@ class ScreenLog {
   ScreenLog(const ScreenLog&) = delete;
   ScreenLog& operator=(const ScreenLog&) = delete;
 
-  bool saw(const std::string& text) const {
-    for (const auto& s : screens_)
-      if (s.find(text) != std::string::npos) return true;
-    return false;
-  }
+  // Rows are kept without their trailing blanks, so those of `text` are not looked for.
+  bool saw(const std::string& text) const { return !screen_with(text).empty(); }
   // The first screen showing `text`, or an empty string.
-  std::string screen_with(const std::string& text) const {
+  std::string screen_with(std::string text) const {
+    while (!text.empty() && text.back() == ' ') text.pop_back();
     for (const auto& s : screens_)
       if (s.find(text) != std::string::npos) return s;
     return {};
