@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cctype>
+#include <filesystem>
 
 namespace platform {
 namespace {
@@ -160,6 +161,23 @@ int append_file(const std::string& name, const std::string& data) {
   if (!e && ::fsync(fd) != 0) e = errno;
   if (::close(fd) != 0 && !e) e = errno;
   return e;
+}
+
+std::string installed_data_file(const std::string& name) {
+  std::vector<std::string> dirs;
+  char exe[4096];
+  ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
+  if (n > 0) {
+    exe[n] = 0;
+    dirs.push_back((std::filesystem::path(exe).parent_path() / ".." / "share" / "quorvan").string());
+  }
+  dirs.push_back(QVN_DATA_DIR);
+  for (const auto& d : dirs) {
+    std::string path = resolve_name(d + "/" + name);
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(path, ec)) return path;
+  }
+  return "";
 }
 
 }  // namespace platform

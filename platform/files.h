@@ -28,4 +28,9 @@ int write_file_atomic(const std::string& name, const std::string& data);
 // Appends and syncs; the file is created when missing.
 int append_file(const std::string& name, const std::string& data);
 
+// Where an installed copy of a shipped data file ("qvn.hlp", "qvn.CFG", ...) is: beside the
+// programs in ../share/quorvan (any install prefix), else in the configured data folder.
+// Returns the path of the first that exists, "" when there is none.
+std::string installed_data_file(const std::string& name);
+
 }  // namespace platform

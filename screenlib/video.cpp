@@ -63,8 +63,10 @@ constexpr uint16_t kNominalCalDelay = 1000;
 FILE* open_settings(const char* file_name) {
   if (FILE* f = std::fopen(platform::resolve_name(file_name).c_str(), "rb")) return f;
   // The installed copy stands in for a missing "qvn.CFG" of the current folder.
-  if (strcasecmp(file_name, "qvn.CFG") == 0)
-    return std::fopen(platform::resolve_name(QVN_DATA_DIR "/qvn.CFG").c_str(), "rb");
+  if (strcasecmp(file_name, "qvn.CFG") == 0) {
+    std::string installed = platform::installed_data_file("qvn.CFG");
+    if (!installed.empty()) return std::fopen(installed.c_str(), "rb");
+  }
   return nullptr;
 }
 

@@ -35,7 +35,8 @@ std::string help_path(const char* file_name) {
   if (std::filesystem::exists(name, ec) || std::strchr(file_name, '/')) return name;
   for (const char* shipped : {"qvn.hlp", "TINTSET.HLP"})
     if (strcasecmp(file_name, shipped) == 0)
-      return platform::resolve_name(std::string(QVN_DATA_DIR) + "/" + shipped);
+      if (std::string installed = platform::installed_data_file(shipped); !installed.empty())
+        return installed;
   return name;
 }
 
