@@ -27,11 +27,8 @@ std::string forms(const std::string& f1, const std::string& f2, const std::strin
   return "N" + f1 + "0N\r" + f2 + "\r" + "K" + step + "\r\r";
 }
 
-sim::SimOptions level(char c) { return {.receiver = {.fixed_level = c}}; }
-
-sim::SimOptions emitters(std::initializer_list<sim::Emitter> e) {
-  return {.plan = sim::BandPlan{e}};
-}
+sim::SimOptions level(char c) { return fixed_level(c); }
+sim::SimOptions emitters(std::vector<sim::Emitter> e) { return with_plan(std::move(e)); }
 
 struct F1f2Test : ::testing::Test {
   TestEnv env;
@@ -215,7 +212,7 @@ TEST_F(F1f2Test, CapitalMTunesByHandAndTheScanGoesOnFromThere) {
 // Guards against a silent receiver trapping the operator in the reply wait.
 TEST_F(F1f2Test, EscEndsTheReplyWaitOfASilentReceiver) {
   env.keys.type(forms("0145000", "0145100", "25"));
-  ScanPort& port = install_scan({.receiver = {.faults = {.silent = true}}});
+  ScanPort& port = install_scan(silent_receiver());
   esc_at_request(port, 3);
   f1f2('S');
   EXPECT_EQ(port.tunes, V{"T0145.000.0N"});

@@ -57,6 +57,23 @@ class ScanPort : public sim::SimPort {
   uint8_t risposta_ = 0;
 };
 
+// Engine settings the tests use.
+inline sim::SimOptions fixed_level(char c) {
+  sim::SimOptions o;
+  o.receiver.fixed_level = c;
+  return o;
+}
+inline sim::SimOptions silent_receiver() {
+  sim::SimOptions o;
+  o.receiver.faults.silent = true;
+  return o;
+}
+inline sim::SimOptions with_plan(std::vector<sim::Emitter> emitters) {
+  sim::SimOptions o;
+  o.plan = sim::BandPlan{std::move(emitters)};
+  return o;
+}
+
 inline ScanPort& install_scan(sim::SimOptions opt = {}) {
   auto p = std::make_unique<ScanPort>([] { return platform::clock().now_ms(); }, std::move(opt));
   ScanPort& ref = *p;

@@ -23,7 +23,7 @@ using V = std::vector<std::string>;
 constexpr const char* kPrompt = "ESC termina,  ENTER continua,  M manuale";
 const std::string kDb = "0\r\nT0145.000.0N  UNO\r\nT0145.500.0N  DUE\r\n";
 
-sim::SimOptions silence() { return {.receiver = {.fixed_level = '%'}}; }
+sim::SimOptions silence() { return fixed_level('%'); }
 
 int open_fds() {
   int n = 0;
@@ -208,7 +208,7 @@ TEST_F(SdbTest, ManualTuningFromAHitWorksOnACopy) {
 TEST_F(SdbTest, EscEndsTheReplyWaitOfASilentReceiver) {
   env.write("prova.db", kDb);
   env.keys.type("prova.db\r");
-  ScanPort& port = install_scan({.receiver = {.faults = {.silent = true}}});
+  ScanPort& port = install_scan(silent_receiver());
   port.on_request = [](ScanPort& p) {
     if (p.requests == 3) platform::inject_key(Esc);
   };

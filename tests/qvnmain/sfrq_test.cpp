@@ -25,11 +25,11 @@ using V = std::vector<std::string>;
 // Warning, frequency form (145.500.0 narrow FM, attenuator off), delay form.
 std::string start_keys(int rit) { return "\rN01455000N\r" + std::to_string(rit) + "\r\r"; }
 
-sim::SimOptions level(char c) { return {.receiver = {.fixed_level = c}}; }
+sim::SimOptions level(char c) { return fixed_level(c); }
 
 // 145.500.0 narrow FM, on for on_s seconds and off for off_s, from time 0.
 sim::SimOptions pattern(uint32_t on_s, uint32_t off_s) {
-  return {.plan = sim::BandPlan{{{1455000, 'N', 12000, 7, on_s * 1000, off_s * 1000}}}};
+  return with_plan({{1455000, 'N', 12000, 7, on_s * 1000, off_s * 1000}});
 }
 
 // The ON/OFF marks of a QVNTMP.TMP text, in order.
@@ -140,7 +140,7 @@ TEST_F(SfrqTest, RunAcrossMidnightIsMeasured) {
 
 // Guards against a silent receiver trapping the operator in the reply wait.
 TEST_F(SfrqTest, EscEndsTheReplyWaitOfASilentReceiver) {
-  ScanPort& port = install_scan({.receiver = {.faults = {.silent = true}}});
+  ScanPort& port = install_scan(silent_receiver());
   run(5, 3000);
   EXPECT_GT(port.requests, 10);
   EXPECT_FALSE(env.exists("QVNTMP.TMP"));
