@@ -1,0 +1,166 @@
+// ORDINA's sort and RICERCA's search on a large database against `LC_ALL=C sort` and
+// `grep -F` run side by side on the same file: wall time as a ratio to the baseline (goals:
+// sort at most 1.5 x, search at most 2 x) and each one's peak memory against the file size.
+// Every run is a child process, so its peak resident memory is its own (wait4). The sort's
+// time includes syncing the sorted copy to disk before it replaces the database, which the
+// baseline does not do; outputs are compared byte for byte.
+//
+//   bench_qvngen_bench [RECORDS (default 1000000)] [RUNS (default 3)]
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "qvngen/lines.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+struct Run {
+  double seconds;
+  long peak_kb;
+};
+
+// Runs `body` in a child; its exit status must be 0.
+Run in_child(const std::function<int()>& body) {
+  auto t0 = Clock::now();
+  pid_t pid = ::fork();
+  if (pid == 0) ::_exit(body());
+  int status = 0;
+  struct rusage ru {};
+  ::wait4(pid, &status, 0, &ru);
+  double s = std::chrono::duration<double>(Clock::now() - t0).count();
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    std::fprintf(stderr, "a run failed (status %d)\n", status);
+    std::exit(1);
+  }
+  return {s, ru.ru_maxrss};
+}
+
+// A program with its standard input and output redirected, as a shell would run it.
+int exec_redirected(const std::vector<std::string>& argv, const std::string& in,
+                    const std::string& out) {
+  int ifd = ::open(in.c_str(), O_RDONLY);
+  int ofd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (ifd < 0 || ofd < 0) return 126;
+  ::dup2(ifd, 0);
+  ::dup2(ofd, 1);
+  ::setenv("LC_ALL", "C", 1);
+  std::vector<char*> args;
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  ::execvp(args[0], args.data());
+  return 127;
+}
+
+void copy(const std::string& from, const std::string& to) {
+  fs::copy_file(from, to, fs::copy_options::overwrite_existing);
+}
+
+bool same_file(const std::string& a, const std::string& b) {
+  FILE* fa = std::fopen(a.c_str(), "rb");
+  FILE* fb = std::fopen(b.c_str(), "rb");
+  bool same = fa && fb;
+  std::vector<char> ba(1 << 16), bb(1 << 16);
+  while (same) {
+    size_t na = std::fread(ba.data(), 1, ba.size(), fa);
+    size_t nb = std::fread(bb.data(), 1, bb.size(), fb);
+    same = na == nb && std::equal(ba.begin(), ba.begin() + static_cast<long>(na), bb.begin());
+    if (na == 0) break;
+  }
+  if (fa) std::fclose(fa);
+  if (fb) std::fclose(fb);
+  return same;
+}
+
+// The entry form's records in random order, behind the header.
+void make_database(const std::string& name, long records) {
+  std::mt19937 rng(20320000);
+  const char* words[] = {"PONTE", "AEREO", "MARINA", "POLIZIA", "TAXI", "METEO", "BEACON", "CB"};
+  FILE* f = std::fopen(name.c_str(), "wb");
+  std::fputs("0\r\n", f);
+  for (long i = 0; i < records; ++i) {
+    char comment[60];
+    std::snprintf(comment, sizeof comment, "%s %u", words[rng() % 8], unsigned(rng() % 100000));
+    std::fprintf(f, "%c%04u.%03u.%u%c  %-59s\r\n", "RT"[rng() % 2], unsigned(rng() % 2033),
+                 unsigned(rng() % 1000), unsigned(rng() % 10), "ACNWLU"[rng() % 6], comment);
+  }
+  std::fclose(f);
+}
+
+// The fastest of `runs` runs, with the highest peak memory seen.
+Run best(int runs, const std::function<Run()>& one) {
+  Run b{1e30, 0};
+  for (int i = 0; i < runs; ++i) {
+    Run r = one();
+    b.seconds = std::min(b.seconds, r.seconds);
+    b.peak_kb = std::max(b.peak_kb, r.peak_kb);
+  }
+  return b;
+}
+
+void report(const char* what, const char* base_name, Run ours, Run base, double goal,
+            double file_mb) {
+  double ratio = ours.seconds / base.seconds;
+  std::printf("%-22s %8.3f s   %-14s %8.3f s   ratio %5.2f (goal <= %.1f) %s\n", what,
+              ours.seconds, base_name, base.seconds, ratio, goal, ratio <= goal ? "ok" : "OVER");
+  std::printf("%-22s peak %7.1f MB = %4.2f x file   %-14s peak %7.1f MB = %4.2f x file\n", "",
+              ours.peak_kb / 1024.0, ours.peak_kb / 1024.0 / file_mb, base_name,
+              base.peak_kb / 1024.0, base.peak_kb / 1024.0 / file_mb);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  long records = argc > 1 ? std::atol(argv[1]) : 1000000;
+  int runs = argc > 2 ? std::atoi(argv[2]) : 3;
+  fs::path dir = fs::temp_directory_path() / ("qvngen-bench-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const std::string db = (dir / "orig.db").string(), work = (dir / "radio.db").string();
+  const std::string base_out = (dir / "base.txt").string(), ours_out = (dir / "d$$$.txt").string();
+  make_database(db, records);
+  double file_mb = static_cast<double>(fs::file_size(db)) / (1024.0 * 1024.0);
+  std::printf("database: %ld records, %.1f MB, best of %d runs\n\n", records, file_mb, runs);
+
+  Run sort_base = best(runs, [&] {
+    return in_child([&] { return exec_redirected({"sort"}, db, base_out); });
+  });
+  Run sort_ours = best(runs, [&] {
+    copy(db, work);
+    return in_child([&] { return lines::sort_database(work); });
+  });
+  if (!same_file(work, base_out)) {
+    std::fprintf(stderr, "ORDINA and sort disagree\n");
+    return 1;
+  }
+  report("ORDINA (sort + sync)", "LC_ALL=C sort", sort_ours, sort_base, 1.5, file_mb);
+
+  for (const char* text : {"PONTE 4242", "0"}) {
+    Run find_base = best(runs, [&] {
+      return in_child([&] { return exec_redirected({"grep", "-F", text}, db, base_out); });
+    });
+    Run find_ours = best(runs, [&] {
+      return in_child([&] { return lines::find_text(db, text, ours_out); });
+    });
+    if (!same_file(ours_out, base_out)) {
+      std::fprintf(stderr, "RICERCA and grep disagree on \"%s\"\n", text);
+      return 1;
+    }
+    std::string what = std::string("RICERCA \"") + text + "\"";
+    report(what.c_str(), "grep -F", find_ours, find_base, 2.0, file_mb);
+  }
+  fs::remove_all(dir);
+  return 0;
+}
