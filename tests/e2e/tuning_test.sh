@@ -1,0 +1,101 @@
+#!/bin/bash
+# Tuning in a real terminal against qvnsim on a pty: Sintonia > Manuale with F1 145.500.0 N
+# and a step of K 25; two "+" tune the receiver to T0145.550.0N, the big digits read
+# 0145 550 0 and the meter shows the station there. Sintonia > Segnale only asks for levels:
+# the receiver gets no tuning command while it runs.
+. "$(dirname "$0")/lib.sh"
+export LC_ALL=C.UTF-8  # the pane's rows are cut by characters
+
+e2e_start
+qvnmain="$(e2e_program qvnmain)"
+qvnsim="$(e2e_program qvnsim)"
+
+# One station at 145.550 MHz, narrow FM, level K (11 segments); nothing 25 kHz below it.
+printf '145.5500 N 12500 K\n' >"$E2E_DIR/plan.txt"
+"$qvnsim" --pty "$E2E_DIR/com1" --band "$E2E_DIR/plan.txt" --log "$E2E_DIR/sim.log" \
+  >"$E2E_DIR/sim.out" 2>&1 &
+sim_pid=$!
+stop_sim() {
+  kill "$sim_pid" 2>/dev/null && wait "$sim_pid" 2>/dev/null
+  e2e_cleanup
+}
+trap stop_sim EXIT
+e2e_poll 10 test -e "$E2E_DIR/com1" || e2e_fail "qvnsim did not open its pty: $(cat "$E2E_DIR/sim.out")"
+
+# The tuning commands the receiver got, one a line.
+commands() { grep -oE ' [RT][0-9]{4}\.[0-9]{3}\.[0-9][ACNWLU]\\r$' "$E2E_DIR/sim.log" | tr -d ' ' | sed 's/\\r$//'; }
+last_command_is() { [ "$(commands | tail -n 1)" = "$1" ]; }
+level_requests() { grep -cE ' Y\\r$' "$E2E_DIR/sim.log"; }
+
+e2e_run "clear; QVN_COM1=$E2E_DIR/com1 $qvnmain"
+e2e_wait_row 25 "ENTER per attivare l'opzione." || e2e_fail "qvnmain did not show its main menu"
+
+# Sintonia (four rows down from File), then Manuale.
+e2e_keys Down Down Down Enter
+e2e_wait_row 7 "║-> Manuale <-║" || e2e_fail "Sintonia did not open"
+e2e_keys Enter
+e2e_wait_row 9 " Modo  (ACNWLU)  " || e2e_fail "the frequency form did not show"
+
+# F1: mode N, 145 MHz, 500 kHz, hundreds 0, attenuator N, confirmed.
+e2e_type "N"
+e2e_type "145"
+e2e_keys Enter
+e2e_type "5000N"
+e2e_wait_row 15 " Dati corretti (S)/N " || e2e_fail "the frequency form did not ask for confirmation"
+e2e_keys Enter
+# The step: K 25, confirmed.
+e2e_wait_row 8 " Step (K/H) ......... " || e2e_fail "the step form did not show"
+e2e_type "K"
+e2e_type "25"
+e2e_keys Enter
+e2e_wait_row 11 " Dati corretti (S)/N " || e2e_fail "the step form did not ask for confirmation"
+e2e_keys Enter
+
+e2e_wait_row 25 "ESC per terminare, S step, M modo di ricezione, A attenuatore, R registra" ||
+  e2e_fail "manual tuning did not start"
+e2e_poll 10 last_command_is T0145.500.0N || e2e_fail "the receiver was not tuned to F1: $(commands | tail -n 3)"
+e2e_expect_row 14 " Step ......... 25 KHz"
+
+e2e_type "+"
+e2e_poll 10 last_command_is T0145.525.0N || e2e_fail "the first + did not tune 145.525: $(commands | tail -n 3)"
+e2e_type "+"
+e2e_poll 10 last_command_is T0145.550.0N || e2e_fail "the second + did not tune 145.550: $(commands | tail -n 3)"
+[ "$(commands | tail -n 3 | tr '\n' ' ')" = "T0145.500.0N T0145.525.0N T0145.550.0N " ] ||
+  e2e_fail "unexpected tuning sequence: $(commands | tr '\n' ' ')"
+
+# The big digits: 0 1 4 5, 5 5 0, 0, with the dots under rows 5 at columns 40 and 70.
+e2e_wait_row 2 "█▀▀█        █       █  █      █▀▀▀      █▀▀▀      █▀▀▀      █▀▀█      █▀▀█" ||
+  e2e_fail "the big digits do not read 0145 550 0"
+e2e_expect_row 3 "█  █        █       █▄▄█      █▄▄▄      █▄▄▄      █▄▄▄      █  █      █  █"
+e2e_expect_row 4 "█  █        █          █         █         █         █      █  █      █  █"
+e2e_expect_row 5 "▀▀▀▀        ▀          ▀      ▀▀▀▀    ▀ ▀▀▀▀      ▀▀▀▀      ▀▀▀▀    ▀ ▀▀▀▀"
+# The station is there: the bar grows to level K, 11 segments from column 32.
+e2e_wait_row 15 "║ ▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒     " || e2e_fail "the meter does not show the station"
+row="$(e2e_row 15)"
+bar="${row:31:34}"
+[ "$bar" = "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒            " ] || e2e_fail "the bar is not level K: \"$bar\""
+
+e2e_keys Escape
+e2e_wait_row 25 "ENTER per attivare l'opzione." || e2e_fail "ESC did not leave manual tuning"
+tunings_before="$(commands | wc -l)"
+requests_before="$(level_requests)"
+
+# Sintonia > Segnale: the meter runs at the frequency the receiver already has.
+e2e_keys Down Down Down Enter
+e2e_wait_row 7 "║-> Manuale <-║" || e2e_fail "Sintonia did not open again"
+e2e_keys Down Enter
+e2e_wait_row 25 "< ESC >  per terminare" || e2e_fail "the meter did not start"
+e2e_expect_row 13 "║              SEGNALE               ║"
+e2e_wait_row 15 "║ ▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒     " || e2e_fail "the meter does not show the station"
+more_requests() { [ "$(level_requests)" -gt $((requests_before + 20)) ]; }
+e2e_poll 10 more_requests || e2e_fail "the meter does not ask for levels"
+e2e_keys Escape
+e2e_wait_row 25 "ENTER per attivare l'opzione." || e2e_fail "ESC did not leave the meter"
+[ "$(commands | wc -l)" = "$tunings_before" ] ||
+  e2e_fail "the meter sent a tuning command: $(commands | tail -n 2 | tr '\n' ' ')"
+
+# FINE ends the program and the terminal is back in shell modes.
+e2e_keys Up Enter
+e2e_wait_shell 10 || e2e_fail "qvnmain did not end on FINE"
+e2e_expect_sane_terminal
+e2e_pass
