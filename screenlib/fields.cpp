@@ -199,12 +199,12 @@ NumCheck Check_Num_Entry(char* text, const char* picture, float minimum, float m
   if (V > 0) {
     size_t s = (t[0] == '-') ? 1 : 0;
     while (s + 1 < t.size() && t[s] == '0' && t[s + 1] != '.') t.erase(s, 1);
-    if (s < t.size() && t[s] == '.') t.insert(s, "0");
+    if (s < t.size() && t[s] == '.') t.insert(t.begin() + static_cast<std::ptrdiff_t>(s), '0');
   }
   if (P == 0) {
     size_t dot = t.find('.');
     if (dot != std::string::npos) t.erase(dot);
-    if (!has_digit(t)) t = "0";
+    if (!has_digit(t)) t.assign(1, '0');
   }
 
   const std::string pattern_msg = std::string("Error, entry must fit the pattern '") + picture + "'.";
