@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -48,8 +47,16 @@ void tell(const std::string& text) {
 }
 
 std::string not_started_text(const std::string& name, int err) {
-  if (err == ENOENT || err == ENOTDIR) return "Programma < " + name + " > non trovato.";
-  return "Programma < " + name + " > non avviabile: " + std::strerror(err) + ".";
+  std::string what;
+  switch (err) {
+    case ENOENT:
+    case ENOTDIR: what = "non trovato"; break;
+    case EACCES:
+    case EPERM: what = "non eseguibile (permessi)"; break;
+    case ENOEXEC: what = "non e` un programma"; break;
+    default: what = "non avviato (errore " + std::to_string(err) + ")"; break;
+  }
+  return "Programma < " + name + " > " + what + ".";
 }
 
 // What the child resets before exec: the parent's handlers and its signal mask stay behind.
@@ -129,8 +136,14 @@ class RealRunner : public ProgramRunner {
       tell(not_started_text(name, ENOENT));
       return -1;
     }
+    std::string path = exe_dir() + "/" + name;
+    // Checked first so that a missing program costs no hand-over of the terminal.
+    if (::access(path.c_str(), X_OK) != 0) {
+      tell(not_started_text(name, errno));
+      return -1;
+    }
     int err = 0;
-    int rc = run_child(exe_dir() + "/" + name, argv, err);
+    int rc = run_child(path, argv, err);
     if (rc < 0 && err != 0) tell(not_started_text(name, err));
     return rc;
   }

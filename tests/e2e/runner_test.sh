@@ -18,7 +18,17 @@ e2e_wait_for "Inserisci" 10 || e2e_fail "no Data_Base menu"
 e2e_keys Enter
 e2e_wait_for "Programma < qvngen > non trovato." 10 || e2e_fail "no message for a missing program"
 e2e_wait_for "Data_Base" 10 || e2e_fail "the menu did not come back"
-e2e_keys Up Enter   # the main menu starts again on File; Up wraps to FINE
+
+# A qvngen that cannot be executed.
+printf 'not a program\n' >"$E2E_DIR/bin/qvngen"
+chmod a-x "$E2E_DIR/bin/qvngen"
+e2e_keys Down Enter   # the main menu starts again on File
+e2e_wait_for "Inserisci" 10 || e2e_fail "no Data_Base menu"
+e2e_keys Enter
+e2e_wait_for "Programma < qvngen > non eseguibile (permessi)." 10 ||
+  e2e_fail "no message for a program without execute permission"
+e2e_wait_for "Data_Base" 10 || e2e_fail "the menu did not come back"
+e2e_keys Up Enter   # Up from File wraps to FINE
 e2e_wait_shell 10 || e2e_fail "FINE did not end qvnmain"
 
 # A stand-in qvngen: shows its arguments and the terminal modes, then waits for a line.
