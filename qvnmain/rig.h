@@ -5,7 +5,11 @@
 // STEP holds one letter ("K" or "H"), STEP_VAL up to five digits (holders of 2 and 6 bytes).
 int32_t inc_freq(char* Freq, int32_t Freq_int, const char* STEP, const char* STEP_VAL);
 int32_t dec_freq(char* Freq, int32_t Freq_int, const char* STEP, const char* STEP_VAL);
-// Freq must hold at least 15 bytes; result the count, -1 when the file cannot be read.
+// Freq must hold at least 15 bytes; result the count, or -1 after the unreadable-file message
+// when the file is missing or does not hold a 12-character command string in range (the
+// holder is then left as it was).
 int32_t r_freq(char* Freq);
 int32_t r_freq2(char* Freq);
+// 1, or -1 after the message when "qvn.stp" is missing or holds no letter K/H, blank and a
+// value of 1 or more.
 int r_step(char* STEP, char* STEP_VAL);
