@@ -23,14 +23,16 @@ int16_t Ent_Control(int16_t last_field, uint8_t exit_on_other_keys, uint8_t pagi
 void Input_Alpha(int16_t width, const char* allowed, char* value);
 void Input_Num(char* value, const char* picture, float minimum, float maximum);
 void Input_Date(char* value);
-// 1 and the text rewritten as MM/DD/YY when it is a valid date, otherwise 0.
+// 1 and the text rewritten as MM/DD/YY when it is a valid date, otherwise 0 (the text then
+// keeps its blanks removed). The text's buffer holds at least 9 bytes.
 int16_t Check_Date(char* text);
 // Size of a numeric picture; free digits V, fixed digits F, decimals P through the references.
 int16_t Num_Pattern_Size(const char* picture, int16_t& V, int16_t& F, int16_t& P);
 
 // The checks Input_Num applies to a typed number, in its order. On Num_Ok the text is the
 // stored form (leading zeros, point and decimals settled); otherwise `message` (when given)
-// receives the text shown on the message line.
+// receives the text shown on the message line, and the text is left as typed. The stored form
+// never outgrows the field the picture makes; text's buffer holds at least that field + 1.
 enum NumCheck { Num_Ok = 0, Num_Range = 1, Num_Bad = 2, Num_Pattern = 3 };
 NumCheck Check_Num_Entry(char* text, const char* picture, float minimum, float maximum,
                          char* message, size_t message_size);

@@ -108,6 +108,7 @@ void F_Write(int16_t x, int16_t y, uint8_t attr, const char* text) {
 }
 
 void F_WriteXY(int16_t x, int16_t y, uint8_t attr, const char* text) {
+  if (text == nullptr) text = "";
   F_Write(x, y, attr, text);
   int nx = x + static_cast<int>(std::strlen(text));
   int ny = y;

@@ -14,7 +14,9 @@ int16_t Read_Line(FILE* f, char* buf, int16_t max_len);
 void Help_File(const char* file_name, const char* title);
 // Picker for the names matching `path` ("*.*", "data/*.db"); directories show as "*name".
 // On a choice `path` becomes the prefix and the name, or for a directory "prefix/DIR/*.*",
-// and the result is 1; 0 when nothing could be shown. path_size is the buffer's size.
+// and the result is 1; 0 when nothing could be shown (no match, an empty folder) or the result
+// would not fit in path_size bytes; `path` is then unchanged.
 int16_t Show_Dir(char* path, size_t path_size);
-// Binary copy; 1 when copied, 0 when a file cannot be opened or a read or write fails.
+// Binary copy; 1 when copied, 0 when a file cannot be opened or a read or write fails (device
+// errors ask first, see Crit_Retry). The destination is replaced whole or left as it was.
 int16_t Copy_File(const char* source, const char* destination);
