@@ -130,6 +130,11 @@ void write_all(int fd, const char* p, size_t n) {
   }
 }
 
+// A terminfo string that the terminal has (not absent, not cancelled, not empty).
+bool usable(const char* cap) {
+  return cap != nullptr && cap != reinterpret_cast<const char*>(-1) && *cap;
+}
+
 // A terminfo string without its padding marks, appended to buf (len bytes used of room).
 void append_cap(const char* cap, char* buf, size_t& len, size_t room) {
   if (cap == nullptr || cap == reinterpret_cast<const char*>(-1)) return;
@@ -145,7 +150,9 @@ void append_cap(const char* cap, char* buf, size_t& len, size_t room) {
   }
 }
 
-void append_reset(const char* cap) { append_cap(cap, g.reset_seq, g.reset_len, sizeof g.reset_seq); }
+void append_reset(const char* cap) {
+  append_cap(cap, g.reset_seq, g.reset_len, sizeof g.reset_seq);
+}
 
 void store_cursor_move(int x, int y) {
   if (x == g.cup_x && y == g.cup_y) return;
@@ -153,9 +160,8 @@ void store_cursor_move(int x, int y) {
   g.cup_y = y;
   const char* s = cursor_address ? tiparm(cursor_address, y - 1, x - 1) : nullptr;
   int next = 1 - g.cup_index;
-  size_t n = s ? std::strlen(s) : 0;
-  if (n >= sizeof g.cup[0]) n = 0;
-  if (n) std::memcpy(g.cup[next], s, n);
+  size_t n = 0;
+  append_cap(s, g.cup[next], n, sizeof g.cup[next]);
   g.cup_len[next] = static_cast<sig_atomic_t>(n);
   g.cup_index = next;
 }
@@ -287,8 +293,6 @@ void init_locale() {
   if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
 }
 
-bool usable(const char* cap) { return cap != nullptr && cap != reinterpret_cast<const char*>(-1) && *cap; }
-
 // No alternate screen: the program's last screen must stay in the terminal. Curses has queued
 // the switch already when newterm returns, so it is sent and undone at once, and curses' own
 // copies of both strings are blanked so that no resume or endwin switches again (the public
@@ -317,6 +321,12 @@ void start_session() {
   init_locale();
   g.have_shell_modes = tcgetattr(g.fd_in, &g.shell_modes) == 0;
   SCREEN* scr = newterm(nullptr, stdout, stdin);
+  // Without cursor addressing no screen can be drawn (a "dumb" terminal).
+  if (scr != nullptr && !usable(tigetstr("cup"))) {
+    endwin();
+    delscreen(scr);
+    scr = nullptr;
+  }
   if (scr == nullptr) {
     const char* t = std::getenv("TERM");
     std::fprintf(stderr, "Terminale non utilizzabile (TERM=%s): impossibile mostrare lo schermo.\n",

@@ -1,6 +1,7 @@
 // Terminal keys as BIOS key codes (scan code << 8 | character). Function keys go through one
 // table; characters get their US scan codes, and typed Unicode that code page 437 has becomes
-// that byte. A caller polling in a tight loop sleeps a few ms in poll() per look, so an idle menu stays cheap.
+// that byte. A caller polling in a tight loop sleeps a few ms in poll() per look, so an idle
+// menu stays cheap.
 #include <poll.h>
 
 #include <csignal>

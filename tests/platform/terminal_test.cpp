@@ -44,14 +44,16 @@ TEST(TerminalKeys, CharactersBecomeBiosCodes) {
       {'\t', 127, key::Tab},        {127, 127, key::Backspace},  {8, 127, key::CtrlBackspace},
       {8, 8, key::Backspace},       {127, 8, key::Backspace},    {'a', 127, 0x1E61},
       {'A', 127, 0x1E41},           {'1', 127, 0x0231},          {' ', 127, 0x3920},
-      {'/', 127, 0x352F},           {1, 127, 0x1E01},            {26, 127, 0x2C1A},  // Ctrl+A, Ctrl+Z
+      {'/', 127, 0x352F},
+      {1, 127, 0x1E01},             {26, 127, 0x2C1A},           // Ctrl+A, Ctrl+Z
       {U'\u00E9', 127, 0x0082},     {U'\u00E0', 127, 0x0085},    // é, à: their code page bytes
       {U'\u2500', 127, 0x00C4},     {U'\u20AC', 127, 0},         // ─ has a byte, € has none
       {0, 127, 0},
   };
   for (const Case& c : cases)
     EXPECT_EQ(t::bios_code_for_char(c.ch, c.backspace), c.bios)
-        << "char " << static_cast<uint32_t>(c.ch) << " backspace " << static_cast<uint32_t>(c.backspace);
+        << "char " << static_cast<uint32_t>(c.ch) << ", backspace "
+        << static_cast<uint32_t>(c.backspace);
 }
 
 TEST(TerminalColours, ModeFollowsColoursAndPairs) {
