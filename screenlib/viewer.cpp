@@ -259,6 +259,7 @@ int16_t Read_Line(FILE* f, char* buf, int16_t max_len) {
 }
 
 void Help_File(const char* file_name, const char* title) {
+  if (!file_name) file_name = "";
   const uint16_t shape = Cursor_Off();
   uint8_t saved[kScreenBytes];
   Save_Screen(saved);
