@@ -1,0 +1,103 @@
+// The plot cursor, reached with "C" from the end menu after a sweep: differences in kHz and
+// Hz, moves kept inside the plot, the frequency shown and sent, the plot left as it was.
+#include "anl_fixture.h"
+
+using namespace qvnanl;
+
+namespace {
+
+// Everything after the sweep: "C", the cursor keys, Esc out of the cursor, Esc out of the end
+// menu. Keys are 10 ms apart, so that the increment entry's discard of typed-ahead keys meets
+// none.
+struct CursorCase {
+  const char* name;
+  Form form;
+  const char* keys;
+  const char* delta;  // row 24 from column 1
+  const char* freq;   // "FREQ: ..." at column 60 of row 24
+};
+
+const CursorCase kCases[] = {
+    // Hertz steps of 300 Hz: marker at column 10, cursor at column 20, 30 units apart.
+    {"hertz", {"0145", "000", "0", "N", "H", "300", "N"}, "I40\r-DI10\r+", " Delta = 3000 Hz ",
+     "FREQ: T0145.005.7N"},
+    // 25 kHz steps: three columns left of the marker at 50.
+    {"kilohertz left", {}, "---", " Delta = -75 KHz", "FREQ: T0146.150.0N"},
+    // 999 kHz over 500 samples: columns 1 and 501.
+    {"wide", {"0001", "000", "0", "N", "K", "999", "N", "500"}, "I49\r-DI500\r+",
+     " Delta = 499500 KHz", "FREQ: T0500.500.0N"},
+    // Increment 10 at column 595 of 600 samples: 605 is beyond column 601, so it stays.
+    {"edge", {"0100", "000", "0", "N", "K", "001", "N", "600"}, "I545\r+I10\r+",
+     " Delta = 545 KHz", "FREQ: T0100.594.0N"},
+    // Lower-case "s" and "d" act like the capitals; the marker moves to the cursor.
+    {"marker", {}, "+d", " Delta = 0 KHz", "FREQ: T0146.250.0N"},
+};
+
+}  // namespace
+
+// Guards against wrong differences, cursor moves past the plot and wrong frequencies shown.
+TEST_F(AnlTest, CursorShowsFrequencyAndDifference) {
+  for (const CursorCase& c : kCases) {
+    SCOPED_TRACE(c.name);
+    auto p = std::make_unique<LevelPort>();
+    port = p.get();
+    platform::set_serial_port(0, std::move(p));
+    platform::set_graphics_backend(std::make_unique<platform::FramebufferOnly>());
+    type_form(c.form);
+    const uint64_t t = env.clock.now_ms() + kAfterSweep;
+    type_at(type_at(t, std::string("C") + c.keys) + 10, "\x1b\x1b");
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(env.text(1, 24, static_cast<int>(std::string(c.delta).size())), c.delta);
+    EXPECT_EQ(env.text(60, 24, 18), c.freq);
+  }
+}
+
+// Guards against the cursor's frequency not reaching the receiver, and lower-case mode
+// letters changing the mode.
+TEST_F(AnlTest, CursorTunesTheReceiverWithTheChosenMode) {
+  type_form({});
+  type_at(kAfterSweep, "C+s" "a" "U" "\x1b\x1b");
+  EXPECT_EQ(run(), 0);
+  ASSERT_GE(port->tunes.size(), 103u);
+  EXPECT_EQ(port->tunes[101], "T0146.250.0N");  // column 51 with "s"
+  EXPECT_EQ(port->tunes[102], "T0146.250.0U");  // "U" sets the mode and tunes
+  EXPECT_EQ(port->tunes.size(), 103u);           // "a" did nothing
+  EXPECT_STREQ(Modo, "U");
+  EXPECT_EQ(env.text(60, 24, 18), "FREQ: T0146.250.0U");
+}
+
+// Guards against a cursor line left on the plot, or one never drawn.
+TEST_F(AnlTest, CursorLineIsDrawnAndTakenAwayAgain) {
+  type_form({});
+  type_at(kAfterSweep, "C");
+  type_at(kAfterSweep + 5000, "\x1b\x1b");
+  std::vector<uint8_t> during;
+  // At a look at the keyboard while the cursor waits for its key.
+  platform::set_key_pump([&] {
+    const uint64_t now = platform::clock().now_ms();
+    if (during.empty() && now > kAfterSweep + 100 && now < kAfterSweep + 5000) {
+      const auto& f = platform::graphics().framebuffer();
+      for (int y = 0; y <= 302; ++y) during.push_back(f.at(50, y));
+    }
+  });
+  EXPECT_EQ(run(), 0);
+  platform::set_key_pump(nullptr);
+  ASSERT_EQ(during.size(), 303u);
+  for (int y = 0; y <= 290; ++y) ASSERT_EQ(during[y], 10) << "y " << y;  // the cursor line
+  for (int y = 290; y <= 302; ++y) ASSERT_EQ(during[y], 10) << "y " << y;  // the marker tick
+  // Afterwards the column is the plot again: a bar (cyan, grid green) and nothing light green
+  // below the frame.
+  EXPECT_EQ(fb().at(50, 288), 3);
+  for (int y = 291; y <= 302; ++y) EXPECT_EQ(fb().at(50, y), 0) << "y " << y;
+  EXPECT_EQ(env.text(1, 25, 29), std::string(29, ' '));  // the command list is gone
+}
+
+// Guards against a typed increment that is not a number changing the increment.
+TEST_F(AnlTest, AnIncrementThatIsNotANumberLeavesItAsItWas) {
+  type_form({});
+  type_at(kAfterSweep, "CIabc\r+");
+  type_at(kAfterSweep + 1000, "\x1b\x1b");
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(env.text(30, 23, 11), "Inc/Dec = 1");
+  EXPECT_EQ(env.text(60, 24, 18), "FREQ: T0146.250.0N");  // column 51
+}
