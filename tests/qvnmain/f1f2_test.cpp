@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -164,6 +165,21 @@ TEST_F(F1f2Test, EscAtTheWarningLeavesQvntmpTmpUntouched) {
   EXPECT_EQ(env.read("QVNTMP.TMP"), old);
   EXPECT_TRUE(port.tunes.empty());
   EXPECT_TRUE(blank(2, 22));
+}
+
+// Guards against old findings passing for this run's when QVNTMP.TMP cannot be deleted.
+TEST_F(F1f2Test, UndeletableQvntmpTmpIsReported) {
+  std::filesystem::create_directory(env.dir / "QVNTMP.TMP");
+  env.write("QVNTMP.TMP/x", "x");
+  env.keys.type("\r");
+  env.keys.keys({Esc});  // then the F1 form is cancelled
+  env.keys.type("\r");
+  Operatore op;
+  op.quando("NON posso cancellare il file  < QVNTMP.TMP >.  ENTER per continuare", "\r");
+  ScanPort& port = install_scan();
+  f1f2('M');
+  EXPECT_EQ(op.eseguite(), 1u);
+  EXPECT_TRUE(port.tunes.empty());
 }
 
 // Guards against a cancelled form starting the scan anyway.
