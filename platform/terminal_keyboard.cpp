@@ -97,12 +97,14 @@ const std::pair<const char*, int> kAnsiKeys[] = {
 };
 
 constexpr int kIdleWaitMs = 10;
-constexpr int64_t kTightLoopMs = 2;
+// Less than this between two looks is a polling loop; a scanner's shortest step (two pacing
+// pauses of 1 ms) is longer.
+constexpr int64_t kTightLoopUs = 1000;
 
-int64_t mono_ms() {
+int64_t mono_us() {
   timespec ts;
   clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+  return static_cast<int64_t>(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
 }
 
 class TerminalKeyboard : public Keyboard {
@@ -124,12 +126,12 @@ class TerminalKeyboard : public Keyboard {
     bool found = !queue_.empty() || read_pending();
     // A caller that looks again at once is idling in a polling loop (a menu): it sleeps a
     // little in poll. One that works between looks (a scanner) is not slowed down.
-    if (!found && mono_ms() - last_look_ms_ < kTightLoopMs) {
+    if (!found && mono_us() - last_look_us_ < kTightLoopUs) {
       wait_input(kIdleWaitMs);
       terminal::catch_up();
       found = read_pending();
     }
-    last_look_ms_ = mono_ms();
+    last_look_us_ = mono_us();
     return found;
   }
 
@@ -183,8 +185,8 @@ class TerminalKeyboard : public Keyboard {
   }
 
   std::deque<uint16_t> queue_;
-  char32_t backspace_ = 127;
-  int64_t last_look_ms_ = 0;  // the byte the terminal's Backspace key sends
+  char32_t backspace_ = 127;  // the byte the terminal's Backspace key sends
+  int64_t last_look_us_ = 0;  // when key_waiting last returned
 };
 
 }  // namespace
