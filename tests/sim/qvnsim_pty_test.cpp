@@ -37,13 +37,11 @@ class Qvnsim {
  public:
   explicit Qvnsim(const std::vector<std::string>& args) {
     int out[2], err[2];
-    if (pipe(out) != 0 || pipe(err) != 0) return;
+    if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) return;
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_adddup2(&fa, out[1], 1);
     posix_spawn_file_actions_adddup2(&fa, err[1], 2);
-    posix_spawn_file_actions_addclose(&fa, out[0]);
-    posix_spawn_file_actions_addclose(&fa, err[0]);
     std::vector<std::string> all{QVNSIM_PATH};
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;
@@ -75,10 +73,16 @@ class Qvnsim {
       line += c;
     return line;
   }
-  // Waits for the end; the exit status, or -1 when killed by a signal or never started.
+  // Waits for the end; the exit status, or -1 when it was killed by a signal, never started
+  // or had to be killed because it did not end by itself.
   int wait() {
+    if (pid_ <= 0) return -1;
     int st = 0;
-    if (pid_ <= 0 || waitpid(pid_, &st, 0) != pid_) return -1;
+    auto end = std::chrono::steady_clock::now() + kPatience;
+    pid_t r;
+    while ((r = waitpid(pid_, &st, WNOHANG)) == 0 && std::chrono::steady_clock::now() < end)
+      std::this_thread::sleep_for(2ms);
+    if (r != pid_) return -1;  // the destructor kills it
     pid_ = -1;
     return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
   }
@@ -226,6 +230,32 @@ TEST_F(QvnsimPty, FixedLevelAndFaultsReachTheLine) {
   close(fd);
   EXPECT_EQ(sim.stop(SIGINT), 0);
   EXPECT_FALSE(fs::is_symlink(link_));
+}
+
+TEST_F(QvnsimPty, DeviceModeServesUntilTheLineIsLost) {
+  // Guards against --device not serving at all, or spinning or hanging once the device goes
+  // away instead of ending with status 1.
+  int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);  // the child must not hold it
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  char slave[128];
+  ASSERT_EQ(ptsname_r(master, slave, sizeof slave), 0);
+  Qvnsim sim({"--device", slave, "--level", "K"});
+  // Input sent before the device is set up is flushed, so ask until the answer comes.
+  uint8_t b = 0;
+  auto end = std::chrono::steady_clock::now() + kPatience;
+  while (b != 'K' && std::chrono::steady_clock::now() < end) {
+    ASSERT_EQ(write(master, "Y\r", 2), 2);
+    pollfd p{master, POLLIN, 0};
+    if (poll(&p, 1, 100) == 1) {
+      ASSERT_EQ(read(master, &b, 1), 1);
+    }
+  }
+  EXPECT_EQ(b, 'K');
+  close(master);
+  EXPECT_EQ(sim.wait(), 1);
+  EXPECT_NE(sim.read_all(true).find("la linea non risponde piu`"), std::string::npos);
 }
 
 TEST_F(QvnsimPty, StartUpFailuresExitWithStatus2) {
