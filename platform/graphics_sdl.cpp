@@ -4,6 +4,7 @@
 // in the platform's keyboard queue, and closing the window types Esc.
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "platform/graphics.h"
 
@@ -73,6 +74,17 @@ class WindowBackend : public GraphicsBackend {
     // The platform's own INT/TERM/HUP handlers restore the terminal; SDL must keep off them.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    // Only the drivers of a display that is there: SDL would otherwise try them all, print
+    // on the terminal, and end on its off-screen driver.
+    const char* chosen = std::getenv("SDL_VIDEODRIVER");
+    if (!chosen || !*chosen) {
+      std::string drivers;
+      if (const char* d = std::getenv("DISPLAY"); d && *d) drivers = "x11";
+      if (const char* w = std::getenv("WAYLAND_DISPLAY"); w && *w)
+        drivers += drivers.empty() ? "wayland" : ",wayland";
+      if (drivers.empty()) return "nessun display grafico: DISPLAY non impostata";
+      SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+    }
     if (SDL_Init(SDL_INIT_VIDEO) != 0)
       return std::string("nessun display grafico: ") + SDL_GetError();
     const char* driver = SDL_GetCurrentVideoDriver();
@@ -87,7 +99,8 @@ class WindowBackend : public GraphicsBackend {
       scale = std::max(1, std::min(r.w / Framebuffer::kWidth, (r.h - kTitleRoom) / Framebuffer::kHeight));
     win_ = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                             Framebuffer::kWidth * scale, Framebuffer::kHeight * scale, 0);
-    if (win_) ren_ = SDL_CreateRenderer(win_, -1, 0);
+    // The software renderer: the frames are small, and no GL driver is loaded for them.
+    if (win_) ren_ = SDL_CreateRenderer(win_, -1, SDL_RENDERER_SOFTWARE);
     if (ren_) {
       SDL_RenderSetLogicalSize(ren_, Framebuffer::kWidth, Framebuffer::kHeight);
       SDL_RenderSetIntegerScale(ren_, SDL_TRUE);
