@@ -1,0 +1,93 @@
+#!/bin/bash
+# The analyzer's graphics screen in a real SDL window on a virtual X display (xvfb-run): the
+# forms are typed in the terminal, a sweep of the simulated receiver is plotted in the window,
+# and what the window shows (read back from the window's renderer, QVN_GRAPHICS_SHOT) agrees
+# pixel for pixel, at the window's integer scale, with the unscaled qvnanl.png of the sweep.
+# Keys typed in the terminal still reach the program while the window is open.
+. "$(dirname "$0")/lib.sh"
+export LC_ALL=C.UTF-8
+
+if [ -z "${QVN_E2E_UNDER_XVFB:-}" ]; then
+  command -v xvfb-run >/dev/null 2>&1 || e2e_skip "xvfb-run is not installed (package xvfb)"
+  command -v python3 >/dev/null 2>&1 || e2e_skip "python3 is not installed"
+  QVN_E2E_UNDER_XVFB=1 exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" "$@"
+fi
+
+e2e_start
+qvnanl="$(e2e_program qvnanl)"
+
+# The sweep's frames: X11's and the drivers' own leaks at exit are not the program's.
+e2e_run "clear; DISPLAY=$DISPLAY XAUTHORITY=${XAUTHORITY:-} QVN_COM1=sim QVN_GRAPHICS_SHOT=$E2E_DIR/shot.png ASAN_OPTIONS=detect_leaks=0 $qvnanl 0 1"
+e2e_wait_row 9 "Mhz ................" || e2e_fail "the parameter form did not show"
+e2e_expect_row 7 "Frequenza di inizio"
+for field in 0145 000 0 N K 025 N; do
+  e2e_type "$field"
+  e2e_keys Enter
+done
+e2e_wait_for "compreso tra 100 e 600" || e2e_fail "the sample-count form did not show"
+e2e_keys Enter
+
+e2e_wait_row 25 "ESC esci. C cursore. ENTER ripeti." 30 || e2e_fail "the sweep did not end"
+e2e_expect_row 1 "T0147.500.0N"
+e2e_expect_row 24 "100 Campionamenti"
+
+# The last frame shown comes after the file of the finished sweep.
+shot_after_png() {
+  [ -f "$E2E_DIR/qvnanl.png" ] && [ -f "$E2E_DIR/shot.png" ] &&
+    python3 -c 'import os,sys; sys.exit(os.stat(sys.argv[1]).st_mtime_ns <= os.stat(sys.argv[2]).st_mtime_ns)' \
+      "$E2E_DIR/shot.png" "$E2E_DIR/qvnanl.png"
+}
+e2e_poll 10 shot_after_png || e2e_fail "no frame of the window after qvnanl.png"
+[ "$(wc -l <"$E2E_DIR/qvnanl.csv")" -eq 101 ] || e2e_fail "qvnanl.csv does not hold 101 columns"
+
+python3 - "$E2E_DIR/qvnanl.png" "$E2E_DIR/shot.png" <<'EOF' || e2e_fail "the window does not show the plot"
+import struct, sys, zlib
+
+def read_png(path):
+    data = open(path, 'rb').read()
+    assert data[:8] == b'\x89PNG\r\n\x1a\n', path + ': not a PNG'
+    pos, idat, w, h = 8, b'', 0, 0
+    while pos < len(data):
+        n, kind = struct.unpack('>I4s', data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + n]
+        if kind == b'IHDR':
+            w, h, depth, colour = struct.unpack('>IIBB', body[:10])
+            assert (depth, colour) == (8, 2), path + ': not 8-bit RGB'
+        elif kind == b'IDAT':
+            idat += body
+        pos += 12 + n
+    raw, stride, rows, prev = zlib.decompress(idat), w * 3, [], bytearray(w * 3)
+    for y in range(h):
+        f, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            a = line[i - 3] if i >= 3 else 0
+            b, c = prev[i], prev[i - 3] if i >= 3 else 0
+            if f == 1: line[i] = (line[i] + a) & 255
+            elif f == 2: line[i] = (line[i] + b) & 255
+            elif f == 3: line[i] = (line[i] + (a + b) // 2) & 255
+            elif f == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        rows.append(bytes(line))
+        prev = line
+    return w, h, rows
+
+pw, ph, plot = read_png(sys.argv[1])
+sw, sh, shot = read_png(sys.argv[2])
+assert (pw, ph) == (640, 480), 'qvnanl.png is %dx%d' % (pw, ph)
+scale = sw // 640
+assert scale >= 1 and (sw, sh) == (640 * scale, 480 * scale), 'window is %dx%d' % (sw, sh)
+for y in range(sh):
+    want = b''.join(plot[y // scale][x * 3:x * 3 + 3] * scale for x in range(640))
+    assert shot[y] == want, 'window row %d differs from the plot' % y
+# The plot is there at all: cyan bars and the light green frame.
+assert b'\x00\xaa\xaa' in b''.join(plot) and plot[0][0:3] == b'\x55\xff\x55'
+print('window %dx%d (scale %d) matches qvnanl.png' % (sw, sh, scale))
+EOF
+
+# Esc in the terminal leaves the end menu; the window goes and the shell comes back.
+e2e_keys Escape
+e2e_wait_shell 10 || e2e_fail "qvnanl did not end after Esc"
+e2e_expect_sane_terminal
+e2e_pass
