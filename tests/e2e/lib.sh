@@ -18,6 +18,7 @@
 #   e2e_cursor                 print the cursor position as "X Y"
 #   e2e_wait_for TEXT [SECS]   wait until TEXT shows anywhere in the pane (default 10 s)
 #   e2e_wait_row N TEXT [SECS] wait until row N contains TEXT
+#   e2e_wait_gone TEXT [SECS]  wait until TEXT no longer shows anywhere in the pane
 #   e2e_wait_shell [SECS]      wait until the program in the pane has ended (the shell is back)
 #   e2e_program_pid            pid of the program running in the pane (empty when none)
 #   e2e_expect_row N TEXT      fail unless row N contains TEXT
@@ -125,6 +126,8 @@ e2e_has_text() { e2e_screen | grep -qF -- "$1"; }
 e2e_row_has() { e2e_row "$1" | grep -qF -- "$2"; }
 
 e2e_wait_for() { e2e_poll "${2:-10}" e2e_has_text "$1"; }
+e2e_lacks_text() { ! e2e_has_text "$1"; }
+e2e_wait_gone() { e2e_poll "${2:-10}" e2e_lacks_text "$1"; }
 e2e_wait_row() { e2e_poll "${3:-10}" e2e_row_has "$1" "$2"; }
 
 e2e_shell_is_back() {

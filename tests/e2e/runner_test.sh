@@ -17,7 +17,7 @@ e2e_keys Down Enter
 e2e_wait_for "Inserisci" 10 || e2e_fail "no Data_Base menu"
 e2e_keys Enter
 e2e_wait_for "Programma < qvngen > non trovato." 10 || e2e_fail "no message for a missing program"
-e2e_wait_for "Data_Base" 10 || e2e_fail "the menu did not come back"
+e2e_wait_gone "non trovato" 10 || e2e_fail "the menu did not come back"
 
 # A qvngen that cannot be executed.
 printf 'not a program\n' >"$E2E_DIR/bin/qvngen"
@@ -27,7 +27,7 @@ e2e_wait_for "Inserisci" 10 || e2e_fail "no Data_Base menu"
 e2e_keys Enter
 e2e_wait_for "Programma < qvngen > non eseguibile (permessi)." 10 ||
   e2e_fail "no message for a program without execute permission"
-e2e_wait_for "Data_Base" 10 || e2e_fail "the menu did not come back"
+e2e_wait_gone "non eseguibile" 10 || e2e_fail "the menu did not come back"
 e2e_keys Up Enter   # Up from File wraps to FINE
 e2e_wait_shell 10 || e2e_fail "FINE did not end qvnmain"
 
