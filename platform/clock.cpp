@@ -3,6 +3,8 @@
 
 #include <time.h>
 
+#include <algorithm>
+
 #include "platform/display.h"
 
 namespace platform {
@@ -25,11 +27,20 @@ uint32_t Clock::ticks() {
 
 RealClock::RealClock() : start_ns_(mono_ns()) {}
 
+// A sleep always ends a little late (wake-up latency, ~0.1 ms). The lateness is carried into
+// the next pause, up to half of it, so that runs of short pauses (the receiver pacing) keep
+// their nominal rate on average while no single pause drops below half its length.
 void RealClock::pause_ms(int64_t ms) {
   if (ms <= 0) return;
-  timespec ts{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000};
-  while (clock_nanosleep(CLOCK_MONOTONIC, 0, &ts, &ts) != 0) {
+  int64_t want = ms * 1000000;
+  int64_t cut = std::min(late_ns_, want / 2);
+  int64_t start = mono_ns();
+  int64_t deadline = start + want - cut;
+  timespec ts{static_cast<time_t>(deadline / 1000000000), static_cast<long>(deadline % 1000000000)};
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) != 0) {
   }
+  late_ns_ = late_ns_ - cut + (mono_ns() - deadline);
+  late_ns_ = std::clamp<int64_t>(late_ns_, 0, 1000000);
 }
 
 uint64_t RealClock::now_ms() { return static_cast<uint64_t>((mono_ns() - start_ns_) / 1000000); }

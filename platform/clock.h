@@ -28,6 +28,7 @@ class RealClock : public Clock {
 
  private:
   int64_t start_ns_;
+  int64_t late_ns_ = 0;  // how much the pauses so far ended late, not yet made up
 };
 
 // Starts at a given local date and time; time passes only through pause_ms and advance.

@@ -52,7 +52,13 @@ bool control(Screen& s, uint8_t ch, int& x, int& y) {
 }
 }  // namespace
 
+// A tab moves on with blanks to the next stop (columns 1, 9, 17, ...), as the console did.
 void Screen::put_plain(uint8_t ch) {
+  if (ch == '\t') {
+    do put_plain(' ');
+    while ((cur_x_ - 1) % 8 != 0);
+    return;
+  }
   int x = cur_x_, y = cur_y_;
   if (!control(*this, ch, x, y)) {
     at(x, y).ch = ch;
@@ -67,6 +73,11 @@ void Screen::put_plain(uint8_t ch) {
 }
 
 void Screen::put_console(uint8_t ch) {
+  if (ch == '\t') {
+    do put_console(' ');
+    while ((cur_x_ - 1) % 8 != 0);
+    return;
+  }
   int x = cur_x_, y = cur_y_;
   if (!control(*this, ch, x, y)) {
     at(x, y) = Cell{ch, console_attr_};

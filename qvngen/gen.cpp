@@ -40,7 +40,6 @@ constexpr Comando kComandi[] = {
 };
 
 constexpr int kBeepPairs = 10;
-constexpr int kTabStop = 8;
 // The header check reads at most 80 characters of the first line.
 constexpr size_t kHeaderBytes = 82;
 
@@ -61,18 +60,6 @@ bool prima_riga(const char* name, std::string& line) {
 }
 
 }  // namespace
-
-void plain_tabbed(const char* text) {
-  for (const char* p = text; *p; ++p) {
-    if (*p == '\t') {
-      int blanks = kTabStop - (wherex() - 1) % kTabStop;
-      plain_puts(std::string(static_cast<size_t>(blanks), ' ').c_str());
-    } else {
-      const char one[2] = {*p, 0};
-      plain_puts(one);
-    }
-  }
-}
 
 void beep() {
   for (int i = 0; i < kBeepPairs; ++i) {
@@ -129,7 +116,7 @@ int qvngen_run(int argc, char** argv) {
   Clr_Scr();
   if (argc < 2) {
     cls();
-    plain_tabbed("\n\n\tBy T.Brugola\t\tUSO non ammesso ....\n\n");
+    plain_puts("\n\n\tBy T.Brugola\t\tUSO non ammesso ....\n\n");
     return 1;
   }
   for (const Comando& c : kComandi) {

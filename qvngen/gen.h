@@ -57,6 +57,3 @@ void copia_file();
 void dir();
 void edit();
 void modifica_db();
-
-// Plain output with tab stops every 8 columns, as the console of the old system had.
-void plain_tabbed(const char* text);

@@ -114,7 +114,7 @@ void edit() {
 
 void modifica_db() {
   Clr_Scr();
-  for (const char* testo : kAvvisoModifica) plain_tabbed(testo);
+  for (const char* testo : kAvvisoModifica) plain_puts(testo);
   Message(" ENTER per continuare .... ");
   Get_One_Char();
   edit();

@@ -23,6 +23,19 @@ TEST(ScreenModel, PlainOutputKeepsColoursAndScrolls) {
   EXPECT_EQ(env.speaker.bells(), 1);
 }
 
+// A tab blanks up to the next stop of eight columns, on both kinds of output.
+TEST(ScreenModel, TabsMoveToTheNextStop) {
+  TestEnv env;
+  Screen& s = env.screen();
+  s.move_cursor(1, 3);
+  s.write_plain("ab\tc\t\tZ");
+  EXPECT_EQ(env.text(1, 3, 25), "ab      c               Z");
+  EXPECT_EQ(s.cursor_x(), 26);
+  s.move_cursor(3, 4);
+  s.write_console("\tx");
+  EXPECT_EQ(env.text(9, 4, 1), "x");
+}
+
 // Attribute output stays at column 80; console output wraps to the next row.
 TEST(ScreenModel, AttributeOutputStopsAtColumn80ConsoleWraps) {
   TestEnv env;
