@@ -303,8 +303,9 @@ class PtyLink {
 volatile sig_atomic_t g_stop = 0;
 void on_stop(int) { g_stop = 1; }
 
-// Blocks INT, TERM and HUP except while waiting on the line, so a stop is never missed;
-// the old dispositions and mask come back when it goes.
+// Blocks INT, TERM and HUP except while waiting on the line, so a stop is never missed, and
+// ignores PIPE so a reader of the slave's name that went away cannot end the program with
+// the link left behind; the old dispositions and mask come back when it goes.
 class StopSignals {
  public:
   static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
@@ -320,16 +321,19 @@ class StopSignals {
     sa.sa_handler = on_stop;
     sigemptyset(&sa.sa_mask);
     for (size_t i = 0; i < 3; ++i) sigaction(kSignals[i], &sa, &old_[i]);
+    sa.sa_handler = SIG_IGN;
+    sigaction(SIGPIPE, &sa, &old_pipe_);
   }
   ~StopSignals() {
     for (size_t i = 0; i < 3; ++i) sigaction(kSignals[i], &old_[i], nullptr);
+    sigaction(SIGPIPE, &old_pipe_, nullptr);
     sigprocmask(SIG_SETMASK, &old_mask_, nullptr);
   }
   const sigset_t* waiting() const { return &waiting_; }
 
  private:
   sigset_t old_mask_, waiting_;
-  struct sigaction old_[3];
+  struct sigaction old_[3], old_pipe_;
 };
 
 class Server {
