@@ -13,8 +13,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
-#include <cstring>
 #include <deque>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -106,18 +106,19 @@ struct Failure {
   bool usage = false;  // points to --help
 };
 
-std::string file_reason(int err) {
+// Why a file could not be read, or created (`creating`: then a missing name is its folder).
+std::string file_reason(int err, bool creating = false) {
   switch (err) {
     case ENOENT:
     case ENOTDIR:
-      return "file inesistente";
+      return creating ? "cartella inesistente" : "file inesistente";
     case EACCES:
     case EPERM:
       return "permesso negato";
     case EISDIR:
       return "e` una cartella";
     default:
-      return std::strerror(err);
+      return "errore di sistema " + std::to_string(err);
   }
 }
 
@@ -250,7 +251,7 @@ class Log {
  public:
   bool open(const std::string& path, Failure& fail) {
     f_ = fopen(path.c_str(), "a");
-    if (!f_) fail = {"log " + path + ": " + file_reason(errno)};
+    if (!f_) fail = {"log " + path + ": " + file_reason(errno, true)};
     return f_ != nullptr;
   }
   ~Log() {
@@ -282,7 +283,7 @@ class PtyLink {
     if (symlink(slave.c_str(), tmp.c_str()) != 0 || rename(tmp.c_str(), path.c_str()) != 0) {
       int e = errno;
       unlink(tmp.c_str());
-      fail = {"collegamento " + path + ": " + file_reason(e)};
+      fail = {"collegamento " + path + ": " + file_reason(e, true)};
       return false;
     }
     path_ = path;
@@ -320,12 +321,12 @@ class StopSignals {
     struct sigaction sa {};
     sa.sa_handler = on_stop;
     sigemptyset(&sa.sa_mask);
-    for (size_t i = 0; i < 3; ++i) sigaction(kSignals[i], &sa, &old_[i]);
+    for (size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &sa, &old_[i]);
     sa.sa_handler = SIG_IGN;
     sigaction(SIGPIPE, &sa, &old_pipe_);
   }
   ~StopSignals() {
-    for (size_t i = 0; i < 3; ++i) sigaction(kSignals[i], &old_[i], nullptr);
+    for (size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &old_[i], nullptr);
     sigaction(SIGPIPE, &old_pipe_, nullptr);
     sigprocmask(SIG_SETMASK, &old_mask_, nullptr);
   }
@@ -333,7 +334,7 @@ class StopSignals {
 
  private:
   sigset_t old_mask_, waiting_;
-  struct sigaction old_[3], old_pipe_;
+  struct sigaction old_[std::size(kSignals)], old_pipe_;
 };
 
 class Server {

@@ -59,9 +59,9 @@ TEST(QvnsimArgs, BadStartsAreRefusedWithAClearMessage) {
        {"plan.txt malformato", "riga 3: modo \"Q\"", "riga 4: numero di campi"}},
       {{"--pty", link, "--band", (dir / "absent.txt").string()}, {"absent.txt: file inesistente"}},
       {{"--pty", link, "--band", (dir / "sub").string()}, {"sub: e` una cartella"}},
-      {{"--pty", link, "--log", (dir / "no" / "log").string()}, {"log", "file inesistente"}},
+      {{"--pty", link, "--log", (dir / "no" / "log").string()}, {"log", "cartella inesistente"}},
       {{"--pty", (dir / "user.txt").string()}, {"user.txt esiste e non e` un collegamento"}},
-      {{"--pty", (dir / "no" / "rx").string()}, {"collegamento", "file inesistente"}},
+      {{"--pty", (dir / "no" / "rx").string()}, {"collegamento", "cartella inesistente"}},
       {{"--device", (dir / "absent").string()}, {"absent", "dispositivo inesistente"}},
       {{"--device", "/dev/null"}, {"/dev/null", "non e` una porta seriale"}},
   };
