@@ -1,0 +1,144 @@
+#!/bin/bash
+# INT (Ctrl+C typed), TERM and HUP reaching each program while it waits for keys, and qvnmain
+# while it scans against qvnsim on a pty: the program ends with the status a shell expects,
+# the terminal is back in shell modes with the cursor shown, and the files written so far are
+# whole (database records, QVNTMP.TMP lines). qvnnum is in terminal_signals_test.sh.
+. "$(dirname "$0")/lib.sh"
+export LC_ALL=C.UTF-8
+
+e2e_start
+qvnmain="$(e2e_program qvnmain)"
+qvngen="$(e2e_program qvngen)"
+qvnhlp="$(e2e_program qvnhlp)"
+tintset="$(e2e_program TINTSET)"
+qvnanl="$(e2e_program qvnanl)"
+qvnsim="$(e2e_program qvnsim)"
+data="$(dirname "$0")/../../data"
+cp "$data/qvn.hlp" "$data/TINTSET.HLP" "$data/qvn.CFG" "$E2E_DIR/"
+
+cursor_shown() { [ "$(e2e_tmux display-message -p -t "$E2E_SESSION" '#{cursor_flag}')" = 1 ]; }
+
+# signal SIG: Ctrl+C typed for INT, else kill sent to the program in the pane.
+signal() {
+  if [ "$1" = INT ]; then
+    e2e_keys C-c
+  else
+    local pid
+    pid="$(e2e_program_pid)"
+    [ -n "$pid" ] || e2e_fail "no program to send $1 to"
+    kill -"$1" "$pid"
+  fi
+}
+
+# ended WHAT SIG: the program is gone with 128 + the signal, the terminal sane, cursor shown.
+ended() {
+  local status
+  case "$2" in INT) status=130 ;; TERM) status=143 ;; HUP) status=129 ;; esac
+  e2e_wait_shell 10 || e2e_fail "SIG$2 did not end $1"
+  e2e_poll 5 cursor_shown || e2e_fail "SIG$2 to $1 left the cursor hidden"
+  e2e_run "echo \"status=\$?\""
+  e2e_wait_for "status=$status" 10 || e2e_fail "SIG$2 did not end $1 with status $status"
+  e2e_expect_sane_terminal
+}
+
+# Programs waiting for keys: the command line, then what shows once it waits.
+waits=(
+  "QVN_COM1=sim $qvnmain|ENTER per attivare l'opzione."
+  "$qvnhlp H|GUIDA ALL'USO DEL PROGRAMMA"
+  "$tintset qvn.CFG|<PageUp> & <PageDown>, <Esc> to exit"
+  "QVN_COM1=sim $qvnanl 0 25|Frequenza di inizio"
+)
+cfg_before="$(od -An -tx1 "$E2E_DIR/qvn.CFG")"
+for sig in INT TERM HUP; do
+  for w in "${waits[@]}"; do
+    cmd="${w%%|*}"
+    e2e_run "clear; $cmd"
+    e2e_wait_for "${w#*|}" || e2e_fail "no wait for keys from: $cmd"
+    signal "$sig"
+    ended "${cmd##*/}" "$sig"
+  done
+  # TINTSET's colour screen, past its help.
+  e2e_run "clear; $tintset qvn.CFG"
+  e2e_wait_for "<Esc> to exit" || e2e_fail "TINTSET did not show its help"
+  e2e_keys Escape
+  e2e_wait_for "Modifica del file del video qvn.CFG" || e2e_fail "TINTSET did not show its colours"
+  e2e_keys +
+  signal "$sig"
+  ended TINTSET "$sig"
+  [ "$(od -An -tx1 "$E2E_DIR/qvn.CFG")" = "$cfg_before" ] || e2e_fail "SIG$sig to TINTSET changed qvn.CFG"
+
+  # qvngen INSERISCI: one record saved, the second form open. The database keeps the header
+  # and the one record, whole.
+  rm -f "$E2E_DIR/sig.db"
+  e2e_run "clear; $qvngen I"
+  e2e_wait_for "Nuovo Data_Base ?" || e2e_fail "qvngen I did not ask for a new database"
+  e2e_type S
+  e2e_keys Enter
+  e2e_type sig
+  e2e_keys Enter
+  e2e_wait_for "[ Data_Base sig.db ]" || e2e_fail "qvngen did not open the record form"
+  for v in PONTE 0145 500 0 N N; do
+    e2e_type "$v"
+    e2e_keys Enter
+  done
+  e2e_poll 10 test -s "$E2E_DIR/sig.db" || e2e_fail "no database written"
+  record_wanted() { [ "$(cat "$E2E_DIR/sig.db")" = "$(printf '0\r\nT0145.500.0N  PONTE%54s\r' '')" ]; }
+  e2e_poll 10 record_wanted || e2e_fail "the record did not reach sig.db: $(cat -A "$E2E_DIR/sig.db")"
+  e2e_wait_gone PONTE || e2e_fail "qvngen did not show a second form"
+  e2e_type RADIO  # half a form typed
+  e2e_wait_for "COMMENTO .... RADIO" || e2e_fail "the second form did not take the comment"
+  signal "$sig"
+  ended qvngen "$sig"
+  record_wanted || e2e_fail "SIG$sig to qvngen spoilt sig.db: $(cat -A "$E2E_DIR/sig.db")"
+done
+
+# The storing scanner against a receiver that reports a signal everywhere, so every channel
+# is a line of QVNTMP.TMP, stopped by each signal in turn.
+"$qvnsim" --pty "$E2E_DIR/com1" --level P --no-pacing >"$E2E_DIR/sim.out" 2>&1 &
+sim_pid=$!
+stop_sim() {
+  kill "$sim_pid" 2>/dev/null && wait "$sim_pid" 2>/dev/null
+  e2e_cleanup
+}
+trap stop_sim EXIT
+e2e_poll 10 test -e "$E2E_DIR/com1" || e2e_fail "qvnsim did not open its pty: $(cat "$E2E_DIR/sim.out")"
+
+tmp="$E2E_DIR/QVNTMP.TMP"
+lines_at_least() { [ -f "$tmp" ] && [ "$(wc -l <"$tmp")" -ge "$1" ]; }
+line=$'^T0145\\.[01][0-9]{2}\\.0N  DATA [0-9]{1,2}-[0-9]{1,2}-[0-9]{4}  ORA [0-2][0-9]:[0-5][0-9]:[0-5][0-9] \r$'
+for sig in INT TERM HUP; do
+  e2e_run "clear; QVN_COM1=$E2E_DIR/com1 $qvnmain"
+  e2e_wait_row 25 "ENTER per attivare l'opzione." || e2e_fail "qvnmain did not show its main menu"
+  e2e_keys Down Down Enter
+  e2e_wait_row 7 "-> Singola Frequenza" || e2e_fail "Monitorizza did not open"
+  e2e_keys Down Down Enter
+  e2e_wait_row 5 " ATTENZIONE sto per cancellare il file QVNTMP.TMP" || e2e_fail "the warning did not show"
+  e2e_keys Enter
+  e2e_wait_row 9 " Modo  (ACNWLU)  " || e2e_fail "the F1 form did not show"
+  e2e_type N
+  e2e_type 145
+  e2e_keys Enter
+  e2e_type 0000N
+  e2e_wait_row 15 " Dati corretti (S)/N " || e2e_fail "the F1 form did not ask for confirmation"
+  e2e_keys Enter
+  e2e_wait_row 19 " MHz  (max 2032) " || e2e_fail "the F2 form did not show"
+  e2e_type 145
+  e2e_keys Enter
+  e2e_type 100
+  e2e_wait_row 22 " Dati corretti (S)/N " || e2e_fail "the F2 form did not ask for confirmation"
+  e2e_keys Enter
+  e2e_wait_row 8 " Step (K/H) ......... " || e2e_fail "the step form did not show"
+  e2e_type K
+  e2e_type 5
+  e2e_keys Enter
+  e2e_wait_row 11 " Dati corretti (S)/N " || e2e_fail "the step form did not ask for confirmation"
+  e2e_keys Enter
+  e2e_wait_row 9 "SCANNER da F1/F2 e memorizza" || e2e_fail "the scan did not start"
+  e2e_poll 30 lines_at_least 30 || e2e_fail "the scan stored fewer than 30 hits"
+  signal "$sig"
+  ended "the scanning qvnmain" "$sig"
+  [ "$(tail -c 2 "$tmp" | od -An -c | tr -d ' ')" = '\r\n' ] || e2e_fail "SIG$sig left a cut last line: $(tail -n 2 "$tmp" | cat -A)"
+  bad="$(grep -cvE "$line" "$tmp" || true)"
+  [ "$bad" = 0 ] || e2e_fail "SIG$sig left $bad broken lines in QVNTMP.TMP: $(grep -vE "$line" "$tmp" | head -n 3 | cat -A)"
+done
+e2e_pass
