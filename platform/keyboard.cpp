@@ -89,6 +89,8 @@ void set_key_pump(std::function<void()> pump) { g_pump = std::move(pump); }
 
 bool key_waiting() {
   flush();
+  // The scan code of an extended key half read by getch is still waiting, as it did for DOS.
+  if (g_pending_scan >= 0) return true;
   if (g_pump) g_pump();
   if (!g_injected.empty()) return true;
   return keyboard().key_waiting();
@@ -96,6 +98,12 @@ bool key_waiting() {
 
 uint16_t read_key() {
   flush();
+  // The rest of an extended key half read by getch: its code without the character.
+  if (g_pending_scan >= 0) {
+    uint16_t c = static_cast<uint16_t>(g_pending_scan << 8);
+    g_pending_scan = -1;
+    return c;
+  }
   for (;;) {
     if (g_pump) g_pump();
     if (!g_injected.empty()) {
@@ -117,7 +125,8 @@ int getch() {
   }
   uint16_t k = read_key();
   uint8_t ch = static_cast<uint8_t>(k & 0xFF);
-  if (ch == 0 || ch == 0xE0) {
+  // 0xE0 marks an extended key only with a scan code; without one it is a typed character.
+  if (ch == 0 || (ch == 0xE0 && (k >> 8) != 0)) {
     g_pending_scan = k >> 8;
     return 0;
   }

@@ -75,6 +75,8 @@ void inject_key(uint16_t code);
 void set_key_pump(std::function<void()> pump);
 
 // The keyboard services as the programs call them (screen flushed first).
+// A scan code that getch still owes counts as a waiting key; read_key then gives it as
+// scan << 8, so mixed callers neither lose it nor wait for another key.
 bool key_waiting();        // BIOS "is a key waiting"
 uint16_t read_key();       // BIOS "read key": waits, returns scan << 8 | char
 int getch();               // character without echo; 0 then the scan code for extended keys

@@ -1,6 +1,7 @@
 // Keyboard fields of qvnmain. Keys come one character at a time through getch (an extended
-// key is 0 and then its scan code, each handled as a character). A field paints its own
-// background, shows the next position as a highlighted cell and ends by itself when full.
+// key is 0 and then its scan code); neither field stores an extended key, each of its two
+// halves beeps. A field paints its own background, shows the next position as a highlighted
+// cell and ends by itself when full.
 #include "qvnmain/in_dati.h"
 
 #include <cstdint>
@@ -37,6 +38,14 @@ void rifiuta(const char* messaggio) {
   vis_25(messaggio, 14, 4);
   bell();
   platform::pause_ms(1000);
+}
+
+// An extended key after its 0: no field stores it (a 0 would end a text and fill a one-character
+// answer; a scan code would pass for a letter or a digit). Each of its two halves beeps.
+void scarta_esteso() {
+  bell();
+  platform::getch();
+  bell();
 }
 
 // Digits to a signed 16-bit value; more than a 16-bit field can hold stops at the maximum.
@@ -77,6 +86,8 @@ int in_num_int(int num_cifre, int lo, int hi, int fore, int back) {
           --p;
           scrivi_cella(x0 + p, y0, ' ', back, back);
         }
+      } else if (c == 0) {
+        scarta_esteso();
       } else if (c >= '0' && c <= '9') {
         cifre[p] = static_cast<char>(c);
         scrivi_cella(x0 + p, y0, c, fore, back);
@@ -115,6 +126,8 @@ int in_str(char* stringa, int lung_str, int fore, int back) {
         --p;
         scrivi_cella(x0 + p, y0, ' ', back, back);
       }
+    } else if (c == 0) {
+      scarta_esteso();
     } else {
       stringa[p] = static_cast<char>(c);
       scrivi_cella(x0 + p, y0, c, fore, back);

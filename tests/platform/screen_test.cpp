@@ -79,3 +79,16 @@ TEST(ScriptedKeyboard, ExtendedKeysArriveAsZeroThenScanCode) {
   EXPECT_EQ(platform::getch(), 0);
   EXPECT_EQ(platform::getch(), 0x48);
 }
+
+// The scan code of an extended key half read by getch must count as waiting, or a polling
+// loop leaves it for the next field; read_key must take it, or a drain loop waits forever.
+TEST(ScriptedKeyboard, HalfReadExtendedKeyIsStillWaiting) {
+  TestEnv env;
+  env.keys.keys({platform::key::Up, platform::key::Down});
+  EXPECT_EQ(platform::getch(), 0);
+  EXPECT_TRUE(platform::key_waiting());
+  EXPECT_EQ(platform::getch(), 0x48);
+  EXPECT_EQ(platform::getch(), 0);
+  EXPECT_EQ(platform::read_key(), platform::key::Down);
+  EXPECT_FALSE(platform::key_waiting());
+}

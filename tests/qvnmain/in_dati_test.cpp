@@ -46,6 +46,8 @@ TEST(InNumInt, TypedSequences) {
       {"BACKSPACE removes the last digit", typed("12\b5\r"), 1, 600, 15, 0},
       {"a letter beeps", typed("x3\r"), 1, 600, 3, 1},
       {"an arrow key beeps twice", typed("3\r", {key::Up}), 1, 600, 3, 2},
+      {"an extended key whose scan code looks like a digit is no digit", typed("3\r", {0x3000}),
+       1, 600, 3, 2},
       {"ESC beeps and gives -1", typed("1\x1b"), 1, 600, -1, 1},
       {"ENTER alone gives 0 where 0 is allowed", typed("\r"), 0, 9, 0, 0},
   };
@@ -93,6 +95,13 @@ TEST(InStr, TypedSequences) {
       {"BACKSPACE removes the last character", 4, typed("12\b5\r"), 1, "15", 0, 0},
       {"BACKSPACE at the start beeps and changes nothing", 4, typed("\bab\r"), 1, "ab", 1, 0},
       {"text is kept as typed", 4, typed("aB.7"), 1, "aB.7", 0, 0},
+      // An extended key is 0 and a scan code: stored, the 0 would end the text and fill a
+      // one-character answer, and the scan code would wait for the next field.
+      {"length 1: an arrow beeps twice and is not the answer", 1, typed("N", {key::Up}), 1,
+       "N", 2, 0},
+      {"arrows between characters are not stored", 4,
+       typed("b\r", {key::Left, platform::key_for_char('a'), key::Right}), 1, "ab", 4, 0},
+      {"a typed character 0xE0 is a character", 1, {0x00E0}, 1, "\xE0", 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -229,6 +229,19 @@ TEST(Ritardo, FormAcceptsOnly1To100AndAsksAgainUntilConfirmed) {
   }
 }
 
+TEST(Ritardo, ArrowAtTheConfirmationIsNoAnswer) {
+  // Guards against an arrow's 0 passing for ENTER (the delay confirmed unasked) and its scan
+  // code then landing in the next field.
+  TestEnv env;
+  link_reset();
+  env.keys.type("50\r");
+  env.keys.keys({platform::key::Up});
+  env.keys.type("N9\r\r");
+  EXPECT_EQ(rs232_ritardo(), 9);
+  EXPECT_EQ(env.speaker.bells(), 2);
+  EXPECT_EQ(env.keys.remaining(), 0u);
+}
+
 TEST_F(LinkTest, RitardoFormShowsAndUsesTheNewDelayWhileAskingForConfirmation) {
   // Guards against the delay taking effect only after the confirmation, and against the
   // repeated form showing the old value.
