@@ -52,16 +52,19 @@ bool control(Screen& s, uint8_t ch, int& x, int& y) {
 }
 }  // namespace
 
-// A tab moves on with blanks to the next stop (columns 1, 9, 17, ...), as the console did.
-void Screen::put_plain(uint8_t ch) {
+// Plain output keeps the cell's colour, console output gives it the console attribute. A tab
+// moves on with blanks to the next stop (columns 1, 9, 17, ...), as the console did.
+void Screen::put_char(uint8_t ch, bool keep_attr) {
   if (ch == '\t') {
-    do put_plain(' ');
+    do put_char(' ', keep_attr);
     while ((cur_x_ - 1) % 8 != 0);
     return;
   }
   int x = cur_x_, y = cur_y_;
   if (!control(*this, ch, x, y)) {
-    at(x, y).ch = ch;
+    Cell& c = at(x, y);
+    c.ch = ch;
+    if (!keep_attr) c.attr = console_attr_;
     if (++x > kCols) {
       x = 1;
       if (y == kRows) scroll_up(); else ++y;
@@ -72,24 +75,8 @@ void Screen::put_plain(uint8_t ch) {
   touch();
 }
 
-void Screen::put_console(uint8_t ch) {
-  if (ch == '\t') {
-    do put_console(' ');
-    while ((cur_x_ - 1) % 8 != 0);
-    return;
-  }
-  int x = cur_x_, y = cur_y_;
-  if (!control(*this, ch, x, y)) {
-    at(x, y) = Cell{ch, console_attr_};
-    if (++x > kCols) {
-      x = 1;
-      if (y == kRows) scroll_up(); else ++y;
-    }
-  }
-  cur_x_ = x;
-  cur_y_ = y;
-  touch();
-}
+void Screen::put_plain(uint8_t ch) { put_char(ch, true); }
+void Screen::put_console(uint8_t ch) { put_char(ch, false); }
 
 void Screen::write_plain(const std::string& s) {
   for (unsigned char c : s) put_plain(c);

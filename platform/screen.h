@@ -72,6 +72,7 @@ class Screen {
   void touch() { ++gen_; }
 
  private:
+  void put_char(uint8_t ch, bool keep_attr);
   std::array<Cell, kCols * kRows> cells_{};
   int cur_x_ = 1, cur_y_ = 1;
   uint16_t shape_ = kCursorUnderline;
