@@ -70,10 +70,11 @@ class TermiosPort : public SerialPort {
   }
 
   bool init(uint8_t params) override {
-    if (fd_ < 0) {
-      fd_ = open(device_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-      if (fd_ < 0) return fail(errno);
-    }
+    // Opened afresh every time: a device unplugged and plugged back in (a USB adapter, a
+    // restarted simulator) is a new line, and the old descriptor would stay dead.
+    if (fd_ >= 0) close(fd_);
+    fd_ = open(device_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd_ < 0) return fail(errno);
     if (!configure_line(fd_, params)) {
       int e = errno;
       close(fd_);
