@@ -121,7 +121,7 @@ int avviso_qvntmp() {
   plain_puts("\te MEMORIZZA\" e da \"SINGOLA FREQUENZA\".\xFF\n");
   scrivi(14, 5, " ATTENZIONE sto per cancellare il file QVNTMP.TMP ", 14, 4);
   vis_25(" ESC per terminare.    ENTER per continuare. ", 14, 2);
-  if (platform::getch() == kEsc) {
+  if (tasto() == kEsc) {
     cancella_tutto();
     return -1;
   }
@@ -130,7 +130,7 @@ int avviso_qvntmp() {
     // Old findings left in the file would pass for this run's: say so.
     vis_25(" NON posso cancellare il file  < QVNTMP.TMP >.  ENTER per continuare ", 4, 7);
     bell();
-    platform::getch();
+    tasto();
     canc_25();
   }
   cls();
@@ -159,6 +159,12 @@ bool esc_in_attesa() {
 void fine_attesa() {
   for (uint16_t k : g_tenuti) platform::inject_key(k);
   g_tenuti.clear();
+}
+
+int tasto() {
+  const uint16_t k = platform::read_key();
+  const int ch = k & 0xFF;
+  return ch == 0xE0 && (k >> 8) != 0 ? 0 : ch;
 }
 
 void f1f2(char MODO_DUSO) {
@@ -200,7 +206,7 @@ void f1f2(char MODO_DUSO) {
         if (MODO_DUSO == 'S') {
           do {
             vis_25("ESC termina. ENTER continua. M sintonia manuale.", 14, 2);
-            ch = platform::getch();
+            ch = tasto();
             if (ch == kEsc) return cancella();
             if (ch == 'M') {
               F1_int = manuale(F1, F1_int);
@@ -223,7 +229,7 @@ void f1f2(char MODO_DUSO) {
         if (F1_int == -1) return cancella();
       }
     }
-    ch = platform::getch();
+    ch = tasto();
   } while (ch != kEsc);
   cancella();
 }

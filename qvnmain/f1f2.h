@@ -20,3 +20,7 @@ const char* nome_modo(char lettera);
 // Other keys are held and go back to the keyboard, in order, with fine_attesa.
 bool esc_in_attesa();
 void fine_attesa();
+
+// One whole key without echo: its character, or 0 for an extended key, whose scan code is
+// taken with it so that it cannot pass for a letter (Right is 0x4D, "M").
+int tasto();

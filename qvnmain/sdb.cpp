@@ -38,7 +38,7 @@ void messaggio(const char* formato, const char* nome) {
   std::snprintf(testo, sizeof testo, formato, nome);
   vis_25(testo, 14, 3);
   bell();
-  platform::getch();
+  tasto();
 }
 
 void mostra_riga(const std::string& buffer) {
@@ -63,7 +63,8 @@ int16_t leggi_livello() {
   while (ch_rs == 'A' && N < kConferme) {
     platform::pause_ms(1);
     ch_rs = rx_car();
-    if (!utile(ch_rs)) ch_rs = chiedi();
+    // Anything but a level, "%" too, is asked again until the next usable reply.
+    if (!livello(ch_rs)) ch_rs = chiedi();
     if (ch_rs == -1) return -1;
     ++N;
   }
@@ -77,7 +78,7 @@ bool su_segnale(char* FREQ, const std::string& buffer) {
   int ch;
   do {
     vis_25("ESC termina,  ENTER continua,  M manuale ", 4, 2);
-    ch = platform::getch();
+    ch = tasto();
     if (ch == 'M') {
       int32_t FREQ_INT = dbformat::command_count(FREQ);
       in_step(" STEP ", 1);
@@ -101,7 +102,7 @@ bool su_segnale(char* FREQ, const std::string& buffer) {
 // ESC typed since the last look ends the scan; any other key only rings.
 bool esc_premuto() {
   if (!platform::key_waiting()) return false;
-  if (platform::getch() == kEsc) return true;
+  if (tasto() == kEsc) return true;
   bell();
   return false;
 }
@@ -119,7 +120,7 @@ void scan_db() {
   if (in_str(nome_file, 12, 14, 2) != 1) {
     vis_25(" Operazione Annullata.   ENTER per terminare ", 14, 3);
     bell();
-    platform::getch();
+    tasto();
     canc_25();
     return;
   }

@@ -58,10 +58,18 @@ void riavvia(Stato& s) {
   s.delta_t = 0;
 }
 
-// Whole seconds since t_inizio; a run that spans midnight counts on past it.
+// Whole seconds since t_inizio; a run that spans midnight counts on past it. A count a
+// little behind the start is a clock set back, not midnight: it measures nothing yet.
 void misura(Stato& s) {
   uint32_t t_attuale = platform::clock().ticks();
-  uint64_t fine = t_attuale < s.t_inizio ? uint64_t{t_attuale} + kTickGiorno : t_attuale;
+  uint64_t fine = t_attuale;
+  if (t_attuale < s.t_inizio) {
+    if (s.t_inizio - t_attuale < kTickGiorno / 2) {
+      s.delta_t = 0;
+      return;
+    }
+    fine += kTickGiorno;
+  }
   s.delta_t = static_cast<uint32_t>(fine / kTickSecondo - s.t_inizio / kTickSecondo);
 }
 
@@ -146,7 +154,7 @@ void sing_freq() {
       if (ch_rs == -1) return;
       valuta(s, ch_rs);
     }
-    switch (platform::getch()) {
+    switch (tasto()) {
       case 'M':
       case 'm':
         in_modo(" Modo di ricezione ", 1, MODO);

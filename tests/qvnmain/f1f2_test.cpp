@@ -225,6 +225,30 @@ TEST_F(F1f2Test, CapitalMTunesByHandAndTheScanGoesOnFromThere) {
                            "T0145.075.0N", "T0145.100.0N", "T0145.000.0N"}));
 }
 
+// Guards against an arrow key's scan code (Right is 0x4D, "M") passing for a letter: at the
+// warning it must not reach the F1 form, at the hit prompt it must not open manual tuning.
+TEST_F(F1f2Test, ArrowKeysAreOneKey) {
+  for (char variante : {'M', 'S'}) {
+    SCOPED_TRACE(variante);
+    if (variante == 'M') env.keys.keys({platform::key::Right});
+    env.keys.type(forms("0145000", "0145100", "25"));
+    ScanPort& port = install_scan(emitters({{1450250, 'N', 12000, 7}}));
+    int bells_at_start = -1;
+    port.on_request = [&](ScanPort& p) {
+      if (p.requests == 1) bells_at_start = env.speaker.bells();
+      if (p.requests == 6) platform::inject_key(Esc);
+    };
+    Operatore op;
+    op.quando(kPrompt, std::vector<uint16_t>{platform::key::Right, platform::key::Enter});
+    const int bells_before = env.speaker.bells();
+    f1f2(variante);
+    EXPECT_EQ(bells_at_start, bells_before) << "no form entry was asked twice";
+    EXPECT_EQ(op.eseguite(), variante == 'S' ? 1u : 0u);
+    EXPECT_EQ(port.tunes, (V{"T0145.000.0N", "T0145.025.0N", "T0145.050.0N", "T0145.075.0N",
+                             "T0145.100.0N", "T0145.000.0N"}));
+  }
+}
+
 // Guards against a silent receiver trapping the operator in the reply wait.
 TEST_F(F1f2Test, EscEndsTheReplyWaitOfASilentReceiver) {
   env.keys.type(forms("0145000", "0145100", "25"));

@@ -56,6 +56,9 @@ TEST(SdbLevels, AFirstAIsConfirmedByUpToTwoMoreReadings) {
   } casi[] = {
       {"AAA", true}, {"AC", true},  {"A%%", false}, {"AA%", false}, {"%", false},
       {"C", true},   {"Az?C", true}, {"zzA%", false},
+      // A "%" after the first "A" is not taken as it stands: the wait goes on to the next
+      // usable reply.
+      {"A%C", true},
   };
   for (const Caso& c : casi) {
     SCOPED_TRACE(c.risposte);
@@ -202,6 +205,26 @@ TEST_F(SdbTest, ManualTuningFromAHitWorksOnACopy) {
   EXPECT_EQ(port.tunes, (V{"T0145.000.0N", "T0145.000.0N", "T0145.025.0N", "T0145.500.0N"}));
   EXPECT_EQ(env.read("prova.db"), kDb);
   EXPECT_EQ(env.read("qvn.stp"), "K 25");
+}
+
+// Guards against an arrow key counting twice (two bells) while scanning, or its scan code
+// (Right is 0x4D, "M") opening manual tuning at the hit prompt.
+TEST_F(SdbTest, ArrowKeysAreOneKey) {
+  env.write("prova.db", kDb);
+  env.keys.type("prova.db\r");
+  ScanPort& port = install_scan(silence());
+  port.on_request = [](ScanPort& p) {
+    if (p.requests == 1) platform::inject_key(platform::key::Right);
+    if (p.requests == 2) p.script.push_back('H');
+    if (p.tunes.size() == 4) platform::inject_key(Esc);
+  };
+  Operatore op;
+  op.quando(kPrompt, std::vector<uint16_t>{platform::key::Right, platform::key::Enter});
+  scan_db();
+  EXPECT_EQ(op.eseguite(), 1u);
+  EXPECT_EQ(port.tunes, (V{"T0145.000.0N", "T0145.500.0N", "T0145.000.0N", "T0145.500.0N"}));
+  EXPECT_EQ(env.speaker.bells(), 2) << "one for the key while scanning, one for the hit";
+  EXPECT_FALSE(env.exists("qvn.stp")) << "the step form of manual tuning was not shown";
 }
 
 // Guards against a silent receiver trapping the operator in the reply wait.

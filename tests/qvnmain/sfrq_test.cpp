@@ -147,3 +147,47 @@ TEST_F(SfrqTest, EscEndsTheReplyWaitOfASilentReceiver) {
 }
 
 }  // namespace
+
+namespace {
+
+// A tick count that now and then reads a little behind the previous reading, as a wall clock
+// adjusted back does.
+struct JitteryClock : platform::VirtualClock {
+  uint32_t ticks() override {
+    const uint32_t t = VirtualClock::ticks();
+    return (++reads_ % 3 == 0 && t > 9) ? t - 9 : t;
+  }
+  int reads_ = 0;
+};
+
+// Guards against a tick count a moment behind the run's start passing for midnight and
+// recording ON at once.
+TEST(SfrqClock, TicksSteppingBackAreNotMidnight) {
+  TestEnv env;
+  link_reset();
+  tuning = TuningState{};
+  platform::set_clock(std::make_unique<JitteryClock>());
+  install_scan(fixed_level('H'));
+  env.keys.type(start_keys(5));
+  env.keys.key_at(3000, Esc);
+  sing_freq();
+  EXPECT_FALSE(env.exists("QVNTMP.TMP")) << env.read("QVNTMP.TMP");
+  EXPECT_EQ(env.speaker.bells(), 0);
+}
+
+// Guards against an arrow key's scan code (Right is 0x4D, "M") opening the mode form.
+TEST(SfrqKeys, ArrowKeysAreOneKey) {
+  TestEnv env;
+  link_reset();
+  tuning = TuningState{};
+  ScanPort& port = install_scan(fixed_level('%'));
+  env.keys.keys({platform::key::Right});  // at the warning: goes on, as any other key
+  env.keys.type(start_keys(5).substr(1));
+  env.keys.key_at(2000, platform::key::Right).key_at(3000, Esc);
+  sing_freq();
+  EXPECT_EQ(port.tunes, (V{"T0145.500.0N", "T0145.500.0N"}));
+  EXPECT_EQ(env.speaker.bells(), 0) << "no entry of the forms was asked twice";
+  EXPECT_EQ(env.keys.remaining(), 0u);
+}
+
+}  // namespace
