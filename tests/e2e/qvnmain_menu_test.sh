@@ -1,8 +1,9 @@
 #!/bin/bash
 # qvnmain in a real terminal with the simulated receiver: the banner and the main menu show,
-# Parametri > Porte opens the port choice and ESC brings the main menu back, FINE leaves the
-# flag and the closing banner at the top of the terminal (no alternate screen), the shell goes
-# on at row 10, column 1, and the terminal is back in shell modes.
+# ESC there beeps, File opens on Copia, Parametri > Porte opens the port choice and ESC brings
+# the main menu back, FINE leaves the flag and the closing banner at the top of the terminal
+# (no alternate screen), the shell goes on at row 10, column 1, and the terminal is back in
+# shell modes.
 . "$(dirname "$0")/lib.sh"
 
 e2e_start
@@ -16,6 +17,23 @@ e2e_expect_row_starts 7 "N            ║-> File        <-║"
 e2e_expect_row_starts 14 ".            ║   FINE          ║"
 e2e_expect_row_starts 15 "0            ╚═════════════════╝"
 e2e_expect_row_starts 23 "B.Q5-2047  QUORVAN ver 3.01 By T.Brugola  Q5-2047   QUORVAN ver 3.01  By T.  B"
+
+# ESC in the main menu beeps and changes nothing: the bell reaches tmux, which notes it.
+bells="$E2E_DIR/bells"
+e2e_tmux set-option -g bell-action any >/dev/null
+e2e_tmux set-hook -g alert-bell "run-shell 'echo bell >> $bells'"
+e2e_keys Escape
+for _ in $(seq 50); do [ -s "$bells" ] && break; sleep 0.1; done
+[ -s "$bells" ] || e2e_fail "ESC in the main menu did not beep"
+e2e_expect_row 7 "║-> File        <-║"
+
+# File opens on its second item, Copia; ESC closes it with nothing run.
+e2e_keys Enter
+e2e_wait_row 7 "║-> Copia      <-║" || e2e_fail "File did not open on Copia"
+e2e_expect_row 6 "║   Cancella     ║"
+e2e_keys Escape
+e2e_wait_gone "Copia" || e2e_fail "ESC did not close the File menu"
+e2e_expect_row 7 "║-> File        <-║"
 
 # Parametri (four rows down), then Porte: the port choice opens on COM_1, the port in use.
 e2e_keys Down Down Down Down Enter
