@@ -1,0 +1,93 @@
+// A receiver that misbehaves or goes away during the analyzer's sweep: the plot stays on the
+// graphics screen, ESC ends the program from whatever wait it is in, and the sweep's files
+// are whole. "Gone" answers for 5 s and then never again.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/graphics.h"
+#include "platform/keyboard.h"
+#include "qvnanl/anl.h"
+#include "sim/sim_port.h"
+#include "tests/support/test_env.h"
+
+namespace {
+
+using platform::key::Esc;
+
+constexpr uint64_t kGoneAt = 5000;  // virtual ms
+constexpr uint64_t kEscAt = 20000;
+
+struct Fault {
+  const char* name;
+  sim::Faults faults;
+  bool gone;
+};
+
+TEST(AnalyzerFaults, TheSweepKeepsItsPlotAndEndsOnEsc) {
+  const Fault kFaults[] = {
+      {"gone", {}, true},
+      {"silent", {.silent = true}, false},
+      {"garbage", {.garbage = true}, false},
+      {"noise", {.noise = true}, false},
+      {"stale", {.stale = true}, false},
+  };
+  for (const Fault& fault : kFaults) {
+    SCOPED_TRACE(fault.name);
+    TestEnv env;
+    platform::set_graphics_backend(std::make_unique<platform::FramebufferOnly>());
+    sim::SimOptions opt;
+    opt.plan = sim::BandPlan{{{1455000, 'N', 12000, 9}}};
+    opt.receiver.faults = fault.faults;
+    sim::SimPort& port = sim::install_sim(0, opt);
+    // 145.000.0 MHz narrow FM by 25 kHz, attenuator off, 100 samples; ESC later.
+    env.keys.type("0145\r000\r0\rN\rK\r025\rN\r\r").key_at(kEscAt, Esc);
+
+    bool gone = false, seen = false, open_at_esc = false;
+    platform::set_key_pump([&] {
+      uint64_t now = platform::clock().now_ms();
+      if (fault.gone && !gone && now >= kGoneAt) {
+        gone = true;
+        port.receiver().options().faults.silent = true;
+      }
+      if (!seen && now >= kEscAt - 10) {
+        seen = true;
+        open_at_esc = platform::graphics().is_open();
+      }
+    });
+    std::vector<std::string> args = {"qvnanl", "0", "1"};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    int rc = -1;
+    try {
+      rc = qvnanl_run(static_cast<int>(argv.size()), argv.data());
+    } catch (const platform::ScriptExhausted& e) {
+      ADD_FAILURE() << "ESC did not end the analyzer: " << e.what();
+    }
+    platform::set_key_pump(nullptr);
+
+    EXPECT_EQ(rc, 0);
+    EXPECT_TRUE(seen);
+    EXPECT_TRUE(open_at_esc) << "the graphics screen was gone before ESC";
+    EXPECT_FALSE(platform::graphics().is_open());
+    EXPECT_EQ(env.keys.remaining(), 0u);
+    if (env.exists("qvnanl.csv")) {  // a sweep finished: one whole line per column
+      const std::regex column(R"(\d{1,4}\.\d{4},\d{1,2})");
+      std::istringstream in(env.read("qvnanl.csv"));
+      int n = 0;
+      for (std::string l; std::getline(in, l); ++n) {
+        if (!l.empty() && l.back() == '\r') l.pop_back();
+        EXPECT_TRUE(std::regex_match(l, column)) << l;
+      }
+      EXPECT_EQ(n, 101);
+    }
+    platform::set_graphics_backend(std::make_unique<platform::FramebufferOnly>());
+  }
+}
+
+}  // namespace
