@@ -110,8 +110,16 @@ int16_t Crit_Code(int err, CritOp op) {
 }
 
 int Crit_Retry(CritOp op, const std::function<int()>& operation) {
+  return Crit_Retry([&](CritOp& failed) {
+    failed = op;
+    return operation();
+  });
+}
+
+int Crit_Retry(const std::function<int(CritOp& op)>& operation) {
   for (;;) {
-    int err = operation();
+    CritOp op = CritOp::Open;
+    int err = operation(op);
     if (err == 0 || !CritInstalled || !Crit_Is_Device_Error(err, op)) return err;
     switch (Critical_Error_Handler(Crit_Code(err, op))) {
       case Crit_Retry_Op: continue;

@@ -49,3 +49,6 @@ int16_t Crit_Code(int err, CritOp op);
 // Install_Crit_Error, come back at once. Returns 0 when the operation succeeded.
 //   int e = Crit_Retry(CritOp::Write, [&] { return platform::write_file_atomic(n, data); });
 int Crit_Retry(CritOp op, const std::function<int()>& operation);
+// The same for an operation of several steps (read one file, write another): it sets `op` to
+// the kind of the step that failed, so that the cause text fits that step.
+int Crit_Retry(const std::function<int(CritOp& op)>& operation);

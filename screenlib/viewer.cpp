@@ -4,7 +4,10 @@
 // 1-22. The picker's grid is 4 columns (12, 26, 40, 54) by 5 rows (12-16), filled row by row.
 #include "screenlib/viewer.h"
 
+#include <fcntl.h>
 #include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -223,6 +226,84 @@ size_t pick(const std::vector<std::string>& names) {
   }
 }
 
+// --- file copy ---
+
+constexpr size_t kCopyBlock = 1 << 16;
+
+int write_all(int fd, const char* p, size_t n) {
+  while (n > 0) {
+    ssize_t w = ::write(fd, p, n);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    p += w;
+    n -= static_cast<size_t>(w);
+  }
+  return 0;
+}
+
+// The source streamed block by block into a temporary file beside the destination, synced and
+// renamed over it: the destination is the old file or the whole copy, never half of one.
+// `op` tells which kind of step failed. 0 or an errno value.
+int copy_through_temp(const char* source, const char* destination, CritOp& op) {
+  op = CritOp::Open;
+  // Not blocking: a pipe picked by mistake is refused below instead of hanging the copy.
+  int in = ::open(platform::resolve_name(source).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (in < 0) return errno;
+  struct stat st;
+  if (int e = ::fstat(in, &st) != 0 ? errno : (S_ISREG(st.st_mode) ? 0 : EINVAL)) {
+    ::close(in);
+    return e;
+  }
+  op = CritOp::Write;
+  const std::string target = platform::resolve_name(destination);
+  struct stat old;
+  const bool exists = ::stat(target.c_str(), &old) == 0;
+  // A file that could not be truncated in place is not replaced behind its back either.
+  if (exists && ::access(target.c_str(), W_OK) != 0) {
+    int e = errno;
+    ::close(in);
+    return e;
+  }
+  const size_t slash = target.rfind('/');
+  const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
+  std::string tmp = dir + "/." + target.substr(slash + 1) + ".copyXXXXXX";
+  int out = ::mkostemp(tmp.data(), O_CLOEXEC);
+  if (out < 0) {
+    int e = errno;
+    ::close(in);
+    return e;
+  }
+  int e = ::fchmod(out, exists && S_ISREG(old.st_mode) ? old.st_mode & 07777 : 0644) != 0 ? errno : 0;
+  std::vector<char> buf(kCopyBlock);
+  while (!e) {
+    op = CritOp::Read;
+    ssize_t n = ::read(in, buf.data(), buf.size());
+    if (n < 0) {
+      if (errno != EINTR) e = errno;
+      continue;
+    }
+    if (n == 0) break;
+    op = CritOp::Write;
+    e = write_all(out, buf.data(), static_cast<size_t>(n));
+  }
+  ::close(in);
+  if (!e) op = CritOp::Write;
+  if (!e && ::fsync(out) != 0) e = errno;
+  if (::close(out) != 0 && !e) e = errno;
+  if (!e && ::rename(tmp.c_str(), target.c_str()) != 0) e = errno;
+  if (e) {
+    ::unlink(tmp.c_str());
+    return e;
+  }
+  if (int d = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); d >= 0) {
+    ::fsync(d);
+    ::close(d);
+  }
+  return 0;
+}
+
 }  // namespace
 
 int16_t Read_Line(FILE* f, char* buf, int16_t max_len) {
@@ -340,9 +421,6 @@ int16_t Show_Dir(char* path, size_t path_size) {
 }
 
 int16_t Copy_File(const char* source, const char* destination) {
-  std::string data;
-  if (Crit_Retry(CritOp::Read, [&] { return platform::read_file(source, data); }) != 0) return 0;
-  // Written beside the destination and renamed over it: a failed copy leaves the old file.
-  int err = Crit_Retry(CritOp::Write, [&] { return platform::write_file_atomic(destination, data); });
+  int err = Crit_Retry([&](CritOp& op) { return copy_through_temp(source, destination, op); });
   return err == 0 ? 1 : 0;
 }

@@ -1,6 +1,7 @@
 // The device-error dialogue and the retry wrapper of file operations.
 #include "screenlib/crit_error.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -190,20 +191,58 @@ TEST_F(CritTest, NoDialogueBeforeInstallOrForOrdinaryErrors) {
   EXPECT_TRUE(kb->rows.empty());
 }
 
+// A folder this process may not create files in: a read-only one of its own, or, for root
+// (who writes everywhere), sysfs, which refuses new files to everyone. "" when there is none.
+std::string read_only_folder(const TestEnv& env) {
+  if (geteuid() != 0) {
+    std::filesystem::create_directory(env.dir / "ro");
+    ::chmod((env.dir / "ro").c_str(), 0555);
+    return (env.dir / "ro").string();
+  }
+  int fd = ::open("/sys/qvn-probe", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  if (fd >= 0) {
+    ::close(fd);
+    ::unlink("/sys/qvn-probe");
+    return "";
+  }
+  return errno == EACCES || errno == EROFS ? "/sys" : "";
+}
+
 TEST_F(CritTest, CopyIntoReadOnlyFolderShowsDialogue) {
   // Guards against a copy into a write-protected folder failing without the prompt.
-  if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders; the injected cases cover it";
-  namespace fs = std::filesystem;
-  fs::create_directory(env.dir / "ro");
+  const std::string ro = read_only_folder(env);
+  if (ro.empty()) GTEST_SKIP() << "no folder here refuses new files";
   env.write("src.txt", "data\r\n");
-  ::chmod((env.dir / "ro").c_str(), 0555);
+  F_Write(1, 25, 0x4E, "caller's line");
+  env.screen().set_cursor_shape(platform::kCursorBlock);
+  CurKey = 42;
   keys({k::Right, k::Right, k::Right, k::Enter});
-  EXPECT_EQ(Copy_File("src.txt", "ro/dst.txt"), 0);
-  ::chmod((env.dir / "ro").c_str(), 0755);
+  EXPECT_EQ(Copy_File("src.txt", (ro + "/dst.txt").c_str()), 0);
+  if (geteuid() != 0) ::chmod(ro.c_str(), 0755);
   ASSERT_FALSE(kb->rows.empty());
   EXPECT_EQ(kb->rows[0].substr(0, 28), "Diskette is write-protected:");
-  EXPECT_EQ(kb->highlighted.back(), 2);
-  EXPECT_FALSE(env.exists("ro/dst.txt"));
+  EXPECT_EQ(kb->highlighted, (std::vector<int>{0, 1, 2, 2})) << "Right x3 stays on Ignore";
+  EXPECT_FALSE(std::filesystem::exists(ro + "/dst.txt"));
+  EXPECT_EQ(env.text(1, 25, 13), "caller's line");
+  EXPECT_EQ(env.screen().cursor_shape(), platform::kCursorBlock);
+  EXPECT_EQ(CurKey, 42);
+}
+
+TEST_F(CritTest, StepOfACopyChoosesTheCause) {
+  // Guards against a failed read of a two-file operation reported as a write fault.
+  keys({'c', k::Enter, 'c', k::Enter});
+  EXPECT_EQ(Crit_Retry([](CritOp& op) {
+              op = CritOp::Read;
+              return EIO;
+            }),
+            EIO);
+  EXPECT_EQ(kb->rows.back().substr(0, 11), "Read fault:");
+  EXPECT_EQ(Crit_Retry([](CritOp& op) {
+              op = CritOp::Write;
+              return EIO;
+            }),
+            EIO);
+  EXPECT_EQ(kb->rows.back().substr(0, 12), "Write fault:");
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 #include "screenlib/viewer.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -381,6 +383,31 @@ TEST_F(ViewerTest, CopyFileTable) {
   fs::create_directory(env.dir / "adir");
   EXPECT_EQ(Copy_File("src.bin", "adir"), 0) << "a folder is not overwritten";
   EXPECT_EQ(Copy_File("adir", "x.bin"), 0);
+
+  std::string big;
+  for (int i = 0; big.size() < 300000; ++i) big += std::to_string(i) + "\r\n";
+  env.write("big.txt", big);
+  EXPECT_EQ(Copy_File("big.txt", "dst.bin"), 1) << "many blocks over an existing file";
+  EXPECT_EQ(env.read("dst.bin"), big);
+  EXPECT_EQ(fs::status(env.dir / "dst.bin").permissions(), fs::status(env.dir / "src.bin").permissions());
+
+  // Guards against a copy that hangs on a pipe picked from the listing.
+  ASSERT_EQ(::mkfifo((env.dir / "pipe").c_str(), 0644), 0);
+  EXPECT_EQ(Copy_File("pipe", "y.bin"), 0);
+  EXPECT_FALSE(env.exists("y.bin"));
+
+  for (const auto& e : fs::directory_iterator(env.dir))
+    EXPECT_NE(e.path().filename().string()[0], '.') << "temporary file left: " << e.path();
+}
+
+TEST_F(ViewerTest, CopyFileLeavesAReadOnlyDestination) {
+  // Guards against a copy replacing a file the user may not write (truncating it would fail).
+  if (geteuid() == 0) GTEST_SKIP() << "root may write every file";
+  env.write("src.txt", "new\r\n");
+  env.write("ro.txt", "old\r\n");
+  fs::permissions(env.dir / "ro.txt", fs::perms::owner_read);
+  EXPECT_EQ(Copy_File("src.txt", "ro.txt"), 0);
+  EXPECT_EQ(env.read("ro.txt"), "old\r\n");
 }
 
 }  // namespace
