@@ -116,13 +116,15 @@ std::vector<std::string> dir_wide(const std::string& pattern) {
   int n = 0;
   for (const auto& e : entries) {
     std::string cell = e.is_dir ? "[" + e.name + "]" : e.name;
-    if (cell.size() < 15) cell.resize(16, ' ');
-    else cell += ' ';
+    // A line stays within 79 columns (a line end after column 80 would add a blank row);
+    // the padding after the last name is trimmed, so only the name itself must fit.
     if (line.size() + cell.size() > 79 && !line.empty()) {
       lines.push_back(line);
       line.clear();
       n = 0;
     }
+    if (cell.size() < 15) cell.resize(16, ' ');
+    else cell += ' ';
     line += cell;
     if (++n == 5) {
       lines.push_back(line);
