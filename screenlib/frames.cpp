@@ -73,6 +73,10 @@ void Draw_Frame(int16_t x, int16_t y, int16_t width, int16_t height, int16_t sty
   char trimmed[84];
   LJ(title, trimmed, 80);
   Erase_White_End(Erase_White_Begin(trimmed));
+  // A title longer than the frame is cut so that it stays between the corners in every place.
+  const int room = width - 6;
+  if (room <= 0) return;
+  if (static_cast<int>(std::strlen(trimmed)) > room) trimmed[room] = 0;
   if (trimmed[0] == 0) return;
   char shown[86] = " ";
   std::strcat(shown, trimmed);

@@ -17,7 +17,8 @@ constexpr int16_t F6 = -64, F7 = -65, F8 = -66, F9 = -67, F10 = -68;
 
 // Frame styles 0-5 (shade, single, double, "+|-", "+|=", "*"). attrs: border letter, title
 // letter (H = VidHigh, N = Normal, R = Reverse, either case), optional place letter
-// (L left, R right, otherwise centred). Width and height include the border.
+// (L left, R right, otherwise centred). Width and height include the border. A title longer
+// than width - 6 characters is cut there.
 void Draw_Frame(int16_t x, int16_t y, int16_t width, int16_t height, int16_t style,
                 const char* attrs, const char* title, uint8_t background);
 

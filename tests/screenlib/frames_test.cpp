@@ -105,6 +105,21 @@ TEST_F(FramesTest, TitlePlacesTable) {
   }
 }
 
+TEST_F(FramesTest, LongTitleStaysBetweenTheCorners) {
+  // Guards against a long title (a long file name) overwriting the corners or the next row.
+  const std::string name(100, 'n');
+  for (const char* attrs : {"NR", "NRL", "NRR"}) {
+    SCOPED_TRACE(attrs);
+    Clr_Scr();
+    Draw_Frame(1, 1, 80, 5, 1, attrs, name.c_str(), Blue);
+    EXPECT_EQ(env.row(1), "┌─ " + std::string(74, 'n') + " ─┐");
+    EXPECT_EQ(env.row(2), "│" + std::string(78, ' ') + "│");
+  }
+  Clr_Scr();
+  Draw_Frame(1, 1, 6, 3, 1, "NR", "T", Blue);
+  EXPECT_EQ(env.text(1, 1, 6), "┌────┐") << "no room for a title";
+}
+
 TEST_F(FramesTest, MonochromeBorderKeepsItsAttribute) {
   // Guards against a mono border blended into an invisible colour.
   platform::set_display(std::make_unique<platform::NullDisplay>(false));
