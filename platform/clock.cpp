@@ -16,14 +16,17 @@ int64_t mono_ns() {
   clock_gettime(CLOCK_MONOTONIC, &ts);
   return static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
 }
-}  // namespace
 
-uint32_t Clock::ticks() {
-  std::tm t = local_time();
-  uint64_t ms_of_day = (static_cast<uint64_t>(t.tm_hour) * 3600 + t.tm_min * 60 + t.tm_sec) * 1000 +
-                       now_ms() % 1000;
+// A leap second (tm_sec 60) still counts as the day's last tick.
+uint32_t ticks_of(const std::tm& t, uint64_t ms) {
+  uint64_t ms_of_day = (static_cast<uint64_t>(t.tm_hour) * 3600 + t.tm_min * 60 + t.tm_sec) * 1000 + ms;
+  ms_of_day = std::min<uint64_t>(ms_of_day, 86399999);
   return static_cast<uint32_t>(ms_of_day * 1573040 / 86400000);
 }
+}  // namespace
+
+// The virtual clock starts on a whole second, so its milliseconds are those of the time of day.
+uint32_t Clock::ticks() { return ticks_of(local_time(), now_ms() % 1000); }
 
 RealClock::RealClock() : start_ns_(mono_ns()) {}
 
@@ -44,6 +47,14 @@ void RealClock::pause_ms(int64_t ms) {
 }
 
 uint64_t RealClock::now_ms() { return static_cast<uint64_t>((mono_ns() - start_ns_) / 1000000); }
+
+uint32_t RealClock::ticks() {
+  timespec ts;
+  clock_gettime(CLOCK_REALTIME, &ts);
+  std::tm t{};
+  localtime_r(&ts.tv_sec, &t);
+  return ticks_of(t, static_cast<uint64_t>(ts.tv_nsec / 1000000));
+}
 
 std::tm RealClock::local_time() {
   time_t now = time(nullptr);

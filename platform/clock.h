@@ -25,6 +25,8 @@ class RealClock : public Clock {
   void pause_ms(int64_t ms) override;
   uint64_t now_ms() override;
   std::tm local_time() override;
+  // From the wall clock's own milliseconds, so the count never steps back within a second.
+  uint32_t ticks() override;
 
  private:
   int64_t start_ns_;

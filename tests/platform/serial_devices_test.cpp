@@ -103,6 +103,44 @@ TEST(SerialDevice, InitSetsRawLine4800Eight2WithoutFlowControl) {
   EXPECT_FALSE(t.c_oflag & OPOST);
 }
 
+TEST(SerialDevice, ParameterByteDecodesAsTheBiosDid) {
+  // Guards against a misread bit field: speed in bits 7-5, parity 4-3 (00 and 10 none, 01 odd,
+  // 11 even), stop bits in bit 2, data bits in 1-0; and against termios not following it.
+  struct Case {
+    uint8_t params;
+    int baud;
+    char parity;
+    int stop, data;
+    speed_t speed;
+  };
+  const Case cases[] = {
+      {0xC7, 4800, 'N', 2, 8, B4800}, {0xE3, 9600, 'N', 1, 8, B9600},
+      {0x1A, 110, 'E', 1, 7, B110},   {0x0B, 110, 'O', 1, 8, B110},
+      {0x97, 1200, 'N', 2, 8, B1200}, {0x7C, 600, 'E', 2, 5, B600},
+  };
+  PtyPair pty;
+  ASSERT_FALSE(pty.slave.empty());
+  auto port = open_port(0, pty.slave);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int{c.params});
+    const platform::LineParams lp = platform::decode_line_params(c.params);
+    EXPECT_EQ(lp.baud, c.baud);
+    EXPECT_EQ(lp.parity, c.parity);
+    EXPECT_EQ(lp.stop_bits, c.stop);
+    EXPECT_EQ(lp.data_bits, c.data);
+
+    ASSERT_TRUE(port->init(c.params)) << port->error();
+    int fd = open(pty.slave.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(fd, 0);
+    termios t{};
+    ASSERT_EQ(tcgetattr(fd, &t), 0);
+    close(fd);
+    // A pty keeps the speed and stop bits it is given; it forces 8 bits without parity.
+    EXPECT_EQ(cfgetospeed(&t), c.speed);
+    EXPECT_EQ((t.c_cflag & CSTOPB) != 0, c.stop == 2);
+  }
+}
+
 TEST(SerialDevice, BytesCrossUnchangedAndTheRegisterKeepsTheNewest) {
   // Guards against translated bytes (CR, 0xFF), a read that blocks or consumes the register,
   // or a read that returns an old byte while newer ones wait.
