@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "platform/keyboard.h"
+#include "platform/platform.h"
 #include "platform/screen.h"
 #include "screenlib/frames.h"
 #include "screenlib/video.h"
@@ -113,6 +114,23 @@ TEST(Tintset, MissingFileStartsFromDefaultsAndIsCreated) {
   std::string saved = env.read("nuovo.cfg");
   ASSERT_EQ(saved.size(), 13u);
   EXPECT_EQ(saved[12], 0);  // Background: nothing was loaded
+}
+
+TEST(Tintset, UnwritableFileEndsWithTheAlarm) {
+  // Guards against a save that fails silently, or a program that goes on as if it had saved.
+  TestEnv env;
+  env.write("TINTSET.HLP", "x\r\n");
+  env.keys.keys({platform::key::Esc, platform::key::Esc});
+  try {
+    run({"TINTSET", "nofolder/qvn.CFG"});
+    ADD_FAILURE() << "the program did not end";
+  } catch (const platform::ProgramExit& e) {
+    EXPECT_EQ(e.code, 0);
+  }
+  EXPECT_NE(env.screen().row_bytes(25).find("Non \x8A possibile creare Video File."), std::string::npos)
+      << env.row(25);
+  EXPECT_GT(env.speaker.events.size(), 4000u) << "the falling sweep of the alarm";
+  EXPECT_FALSE(env.exists("nofolder"));
 }
 
 TEST(Tintset, RefusesBadArguments) {
