@@ -157,8 +157,16 @@ int write_file_atomic(const std::string& name, const std::string& data) {
 int append_file(const std::string& name, const std::string& data) {
   int fd = ::open(resolve_name(name).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
   if (fd < 0) return errno;
+  struct stat st;
+  if (::fstat(fd, &st) != 0) {
+    int e = errno;
+    ::close(fd);
+    return e;
+  }
   int e = write_all(fd, data);
   if (!e && ::fsync(fd) != 0) e = errno;
+  // What a full disk let through is taken back: the file never ends in half a line.
+  if (e && ::ftruncate(fd, st.st_size) == 0) ::fsync(fd);
   if (::close(fd) != 0 && !e) e = errno;
   return e;
 }

@@ -25,7 +25,7 @@ int read_file(const std::string& name, std::string& out);
 // Writes `data` to a temporary file beside `name`, syncs it and renames it over `name`:
 // `name` holds either the old or the new content at every moment.
 int write_file_atomic(const std::string& name, const std::string& data);
-// Appends and syncs; the file is created when missing.
+// Appends and syncs; the file is created when missing. On failure no part of `data` stays.
 int append_file(const std::string& name, const std::string& data);
 
 // Where an installed copy of a shipped data file ("qvn.hlp", "qvn.CFG", ...) is: beside the
