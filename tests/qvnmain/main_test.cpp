@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/grafica.h"
+#include "platform/display.h"
 #include "platform/keyboard.h"
 #include "qvnmain/link.h"
 #include "sim/sim_port.h"
@@ -175,6 +176,56 @@ TEST(Qvnmain, ChoicesRunTheirCommandLines) {
     p.run(c.keys);
     EXPECT_EQ(p.env.runner.lines, c.lines);
     EXPECT_EQ(p.env.speaker.bells(), 0);
+  }
+}
+
+// A display that keeps every screen text shown, to tell which function a choice ran.
+struct Shown : platform::NullDisplay {
+  void flush(const platform::Screen& s) override {
+    if (s.generation() == seen_) return;
+    seen_ = s.generation();
+    for (int y = 1; y <= 25; ++y) text += s.row_text(y) + "\n";
+  }
+  std::string text;
+
+ private:
+  uint64_t seen_ = 0;
+};
+
+TEST(Qvnmain, ChoicesCallTheirFunctions) {
+  // Guards against a dispatch row calling the wrong function (or none), or the scanners' modes
+  // swapped. Each function is left at its first question.
+  const Keys mon = {key::Down, key::Down, key::Enter};
+  const Keys sint = {key::Down, key::Down, key::Down, key::Enter};
+  const Keys form_esc = {key::Esc, key::Enter};  // ESC in the first field, then the notice
+  struct Case {
+    const char* name;
+    Keys keys;
+    const char* shows;
+    const char* not_shown;
+  };
+  const Case cases[] = {
+      {"Singola Frequenza", mon + Keys{key::Enter, key::Enter} + form_esc,
+       " MONITORIZZA singola Frequenza ", " SCANNER da F1 a F2 "},
+      {"Scanner, without storing", mon + Keys{key::Down, key::Enter} + form_esc,
+       " SCANNER da F1 a F2 ", "QVNTMP.TMP"},
+      {"Scanner e Memorizza", mon + Keys{key::Down, key::Down, key::Enter, key::Enter} + form_esc,
+       " SCANNER da F1 a F2 e memorizza ", "MONITORIZZA"},
+      {"Scansione automatica Data_Base", mon + Keys{key::Up, key::Enter, key::Esc, key::Enter},
+       " Inserisci il nome del file da scandire ... ", "SCANNER"},
+      {"Sintonia Manuale", sint + Keys{key::Enter} + form_esc, " FREQUENZA ", "SEGNALE"},
+      {"Sintonia Segnale", sint + Keys{key::Down, key::Enter, key::Esc}, "SEGNALE", "FREQUENZA"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Program p;
+    auto d = std::make_unique<Shown>();
+    Shown& shown = *d;
+    platform::set_display(std::move(d));
+    p.run(c.keys);
+    EXPECT_NE(shown.text.find(c.shows), std::string::npos);
+    EXPECT_EQ(shown.text.find(c.not_shown), std::string::npos);
+    EXPECT_TRUE(p.env.runner.lines.empty());
   }
 }
 
