@@ -171,13 +171,21 @@ void rifiuto(const char* msg) {
   canc_25();
 }
 
-// A digit field of the frequency forms: the text as typed, zeros when its value is 0.
+// A digit field of the frequency forms; zeros when its value is 0. The text kept is the value
+// as the echo shows it, so a stray letter ("5O0") cannot end up in the command string; a
+// negative value has no place in one and is asked again with a beep.
 bool campo_numero(int x, int y, const char* prompt, int lung, char* dest, size_t dim,
                   const char* zeri, int16_t& valore) {
   Campo c = chiedi(x, y, prompt, lung, nullptr);
+  while (!c.esc() && std::atoi(c.testo) < 0) {
+    bell();
+    c = chiedi(x, y, prompt, lung, nullptr);
+  }
   if (c.esc()) return false;
   valore = static_cast<int16_t>(std::atoi(c.testo));
-  copia(dest, dim, valore == 0 ? zeri : c.testo);
+  char testo[8];
+  std::snprintf(testo, sizeof testo, "%d", valore);
+  copia(dest, dim, valore == 0 ? zeri : testo);
   eco_numero(x + static_cast<int>(std::strlen(prompt)), y, valore);
   return true;
 }
@@ -364,7 +372,8 @@ int in_step(const char* Titolo, int canc) {
       gotoxy(70, 9);
       Campo c;
       in_str(c.testo, 3, kGiallo, kVerde);
-      const bool ok = khz ? std::atoi(c.testo) != 0
+      // A kHz step below 1 (a sign typed) would scan downwards without end.
+      const bool ok = khz ? std::atoi(c.testo) >= 1
                           : in_insieme(c.testo, {"100", "300", "600", "900"});
       // kHz: each refused entry beeps; Hz: every entry from the second on.
       if (khz ? !ok : volta > 1) bell();

@@ -89,6 +89,33 @@ TEST_F(Forms, LowerCaseModeAndAttenuatorAreAskedAgain) {
   EXPECT_STREQ(tuning.Freq, "T0145.005.0L");
 }
 
+// Guards against typed text that is not a number reaching the command string: the fields
+// keep the value their echo shows, and a negative value is asked again with a beep.
+TEST_F(Forms, DigitFieldsKeepTheirValue) {
+  const struct {
+    const char* keys;
+    const char* freq;
+    int bells;
+  } rows[] = {
+      {"N145\r5O00N\r", "T0145.005.0N", 0},  // a letter O for a zero
+      {"N 88\r+500N\r", "T0088.050.0N", 0},
+      {"N-1\r145\r5000N\r", "T0145.500.0N", 1},
+      {"N145\r-5\r500-N\r", "T0145.500.0N", 1},  // "-" alone is 0, not negative
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.keys);
+    tuning = TuningState{};
+    const int bells = env.speaker.bells();
+    env.keys.type(r.keys);
+    EXPECT_EQ(in_freq(" F1 ", 0), 1);
+    EXPECT_EQ(env.read("qvn.f1"), r.freq);
+    EXPECT_EQ(env.speaker.bells() - bells, r.bells);
+  }
+  env.keys.type("-1\r146\r-3\r0\r\r");
+  EXPECT_EQ(in_freq2(" F2 ", 0), 1);
+  EXPECT_EQ(env.read("qvn.f2"), "T0146.000.0N");
+}
+
 // Only ENTER or a capital S confirm; "s" starts the form again.
 TEST_F(Forms, ConfirmationAnswers) {
   env.keys.type("N145\r5000Ns" "C7\r30\r0NS");
@@ -158,7 +185,7 @@ TEST_F(Forms, StepInKilohertz) {
   EXPECT_EQ(env.text(48, 9, 25), " (1 .. 999) ......... 25 ");
   EXPECT_EQ(env.text(47, 11, 21), " Dati corretti (S)/N ");
   EXPECT_EQ(env.speaker.bells(), 2);  // the second unit entry, the refused 0
-  env.keys.type("\x1bK25\r\r");  // ESC is only a wrong unit answer
+  env.keys.type("\x1bK-5\r25\r\r");  // ESC is only a wrong unit answer; -5 is below 1
   EXPECT_EQ(in_step(" STEP ", 0), 1);
   EXPECT_EQ(env.read("qvn.stp"), "K 25");
   EXPECT_STREQ(tuning.Step, "K");
