@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "platform/display.h"
+#include "platform/files.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
 #include "qvnhlp/hlp.h"
@@ -75,6 +76,8 @@ TEST(Qvnhlp, MissingHelpFileIsReported) {
     bool seen = false;
   };
   TestEnv env;
+  if (!platform::installed_data_file("qvn.hlp").empty())
+    GTEST_SKIP() << "an installed qvn.hlp stands in for the missing one";
   auto watcher = std::make_unique<RowWatcher>();
   RowWatcher& w = *watcher;
   platform::set_display(std::move(watcher));
