@@ -146,6 +146,41 @@ TEST_F(GraficaTest, CursoreKnowsThreeShapesAndIgnoresOtherValues) {
   }
 }
 
+TEST_F(GraficaTest, ConsoleRoutinesUseTheConsoleAttribute) {
+  // Guards against cls, box or rev_msg writing in a fixed colour, rev_msg leaving the high
+  // intensity on, or its line end missing for modo 1 (the fields put the cursor back after it).
+  env.screen().at(1, 1).attr = 0x17;
+  grafica_init();  // the normal attribute comes from the cell under the cursor
+  EXPECT_EQ(normal_attr(), 0x17);
+  fill_dots();
+  gotoxy(9, 9);
+  cls();
+  EXPECT_EQ(env.row(13), std::string(80, ' '));
+  EXPECT_EQ(env.attr(80, 25), 0x17);
+  EXPECT_EQ(wherex(), 1);
+  EXPECT_EQ(wherey(), 1);
+
+  box(3, 2, 6, 4);
+  EXPECT_EQ(block(3, 2, 4, 4), "╔══╗\n║  ║\n╚══╝\n");
+  EXPECT_EQ(env.attr(6, 4), 0x17);
+
+  struct Case {
+    int modo;
+    int x, y;  // the cursor after it
+  };
+  for (const Case& c : {Case{0, 11, 7}, Case{1, 1, 8}}) {
+    SCOPED_TRACE(c.modo);
+    gotoxy(10, 7);
+    rev_msg(c.modo, " ");
+    EXPECT_EQ(env.attr(10, 7), 0x1F);
+    EXPECT_EQ(wherex(), c.x);
+    EXPECT_EQ(wherey(), c.y);
+    EXPECT_EQ(console_attr(), 0x17);
+  }
+  env.screen().reset();
+  grafica_init();  // back to light grey on black for the tests after this one
+}
+
 TEST_F(GraficaTest, ByCentresTheSignatureOnRow24InTheColoursAlreadyThere) {
   // Guards against the signature repainting the frame's colours or moving the cursor.
   box_colore(1, 1, 80, 24, 14, 1);
