@@ -6,7 +6,7 @@ top="$(cd "$(dirname "$0")" && pwd)"
 cd "$top"
 ./scripts/install-deps.sh
 cmake -S . -B build >/dev/null
-cmake --build build -j "$(nproc)"
+cmake --build build -j "$(nproc)" --target qvnmain qvngen qvnanl qvnhlp TINTSET qvnnum qvndb qvnsim
 work="$top/../qvn-data"
 mkdir -p "$work"
 for f in data/*; do
