@@ -1,6 +1,8 @@
 // A receiver that misbehaves or goes away during the analyzer's sweep: the plot stays on the
 // graphics screen, ESC ends the program from whatever wait it is in, and the sweep's files
-// are whole. "Gone" answers for 5 s and then never again.
+// are whole. "Gone" answers for 5 s and then never again. A full disk or a read-only folder
+// (a small tmpfs of the test's own) when the sweep's files are written: a message on the
+// plot, the files of the last sweep as they were.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -14,6 +16,7 @@
 #include "platform/keyboard.h"
 #include "qvnanl/anl.h"
 #include "sim/sim_port.h"
+#include "tests/faults/small_disk.h"
 #include "tests/support/test_env.h"
 
 namespace {
@@ -86,6 +89,41 @@ TEST(AnalyzerFaults, TheSweepKeepsItsPlotAndEndsOnEsc) {
       }
       EXPECT_EQ(n, 101);
     }
+    platform::set_graphics_backend(std::make_unique<platform::FramebufferOnly>());
+  }
+}
+
+// Guards against a sweep file cut by a full disk, an old one lost, or a failure unsaid.
+TEST(AnalyzerFaults, SweepFilesThatCannotBeWrittenAreReportedAndTheOldOnesKept) {
+  for (bool read_only : {false, true}) {
+    SCOPED_TRACE(read_only ? "read-only" : "full");
+    TestEnv env;
+    SmallDisk disk(env.dir, 64 * 1024);
+    if (!disk.ok()) GTEST_SKIP() << "no private tmpfs here (needs mount rights or user namespaces)";
+    platform::set_graphics_backend(std::make_unique<platform::FramebufferOnly>());
+    sim::install_sim(0);
+    env.write("qvnanl.png", "old png");
+    env.write("qvnanl.csv", "145.0000,1\r\n");
+    if (read_only) disk.read_only();
+    else disk.fill();
+    std::string row22;
+    platform::set_key_pump([&] {
+      if (env.row(25).find("ESC esci. C cursore. ENTER ripeti.") != std::string::npos && row22.empty()) {
+        row22 = env.row(22);
+        platform::inject_key(Esc);
+      }
+    });
+    env.keys.type("0145\r000\r0\rN\rK\r025\rN\r\r");
+    std::vector<std::string> args = {"qvnanl", "0", "1"};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    EXPECT_EQ(qvnanl_run(static_cast<int>(argv.size()), argv.data()), 0);
+    platform::set_key_pump(nullptr);
+    EXPECT_NE(row22.find("qvnanl.png non scritto"), std::string::npos) << row22;
+    EXPECT_NE(row22.find("qvnanl.csv non scritto"), std::string::npos) << row22;
+    EXPECT_EQ(env.read("qvnanl.png"), "old png");
+    EXPECT_EQ(env.read("qvnanl.csv"), "145.0000,1\r\n");
+    EXPECT_EQ(disk.names(), (std::vector<std::string>{"qvnanl.csv", "qvnanl.png"}));
     platform::set_graphics_backend(std::make_unique<platform::FramebufferOnly>());
   }
 }
