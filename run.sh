@@ -12,6 +12,7 @@ mkdir -p "$work"
 for f in data/*; do
   [ -f "$f" ] || continue
   b=$(basename "$f")
+  [ "$b" = CMakeLists.txt ] && continue
   [ -e "$work/$b" ] || cp "$f" "$work/$b"
 done
 cd "$work"
