@@ -44,23 +44,22 @@ constexpr int kCellWidth = 8, kCellHeight = 16;
 
 void Framebuffer::clear() {
   px_.fill(0);
-  dirty_first_ = 0;
-  dirty_last_ = kHeight - 1;
+  dirty_ = {0, 0, kWidth - 1, kHeight - 1};
 }
 
 void Framebuffer::set(int x, int y, uint8_t colour) {
   if (!inside(x, y)) return;
   px_[y * kWidth + x] = colour & 15;
-  dirty_first_ = std::min(dirty_first_, y);
-  dirty_last_ = std::max(dirty_last_, y);
+  dirty_.x0 = std::min(dirty_.x0, x);
+  dirty_.y0 = std::min(dirty_.y0, y);
+  dirty_.x1 = std::max(dirty_.x1, x);
+  dirty_.y1 = std::max(dirty_.y1, y);
 }
 
-bool Framebuffer::take_dirty(int& first, int& last) {
-  if (dirty_last_ < dirty_first_) return false;
-  first = dirty_first_;
-  last = dirty_last_;
-  dirty_first_ = kHeight;
-  dirty_last_ = -1;
+bool Framebuffer::take_dirty(Rect& r) {
+  if (dirty_.x1 < dirty_.x0) return false;
+  r = dirty_;
+  dirty_ = {kWidth, kHeight, -1, -1};
   return true;
 }
 

@@ -32,12 +32,16 @@ class Framebuffer {
   uint8_t at(int x, int y) const { return inside(x, y) ? px_[y * kWidth + x] : 0; }
   void set(int x, int y, uint8_t colour);  // ignored outside
   const uint8_t* data() const { return px_.data(); }  // row after row, one colour per byte
-  // Rows changed since the last call, as [first, last]; false when none. For backends.
-  bool take_dirty(int& first, int& last);
+  // The smallest rectangle holding every pixel changed since the last call (corners
+  // included); false when none changed. For backends.
+  struct Rect {
+    int x0, y0, x1, y1;
+  };
+  bool take_dirty(Rect& r);
 
  private:
   std::array<uint8_t, kWidth * kHeight> px_{};
-  int dirty_first_ = kHeight, dirty_last_ = -1;
+  Rect dirty_{kWidth, kHeight, -1, -1};
 };
 
 // Where the framebuffer is shown.

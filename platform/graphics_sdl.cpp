@@ -1,7 +1,8 @@
-// The window backend of the graphics screen: an SDL2 window scaled by an integer factor.
-// While the framebuffer changes a frame is shown at most every kFrameMs, so that showing it
-// takes a small share of the program's time; keys typed in the window become BIOS key codes
-// in the platform's keyboard queue, and closing the window types Esc.
+// The window backend of the graphics screen: an SDL2 window scaled by an integer factor,
+// drawn through its window surface (no renderer, no GL). While the framebuffer changes, the
+// changed rectangle is sent at most every kFrameMs, so that showing it takes a small share
+// of the program's time; keys typed in the window become BIOS key codes in the platform's
+// keyboard queue, and closing the window types Esc.
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -12,6 +13,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <array>
 
 #include "platform/cp437.h"
 #include "platform/keyboard.h"
@@ -73,7 +75,8 @@ class WindowBackend : public GraphicsBackend {
   std::string open() override {
     // The platform's own INT/TERM/HUP handlers restore the terminal; SDL must keep off them.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    // The window's own framebuffer: SDL would put a GL texture behind it, costly to send.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     // Only the drivers of a display that is there: SDL would otherwise try them all, print
     // on the terminal, and end on its off-screen driver.
     const char* chosen = std::getenv("SDL_VIDEODRIVER");
@@ -93,38 +96,38 @@ class WindowBackend : public GraphicsBackend {
       SDL_Quit();
       return "nessun display grafico: manca X11 o Wayland (DISPLAY)";
     }
-    int scale = 1;
+    scale_ = 1;
     SDL_Rect r;
     if (SDL_GetDisplayUsableBounds(0, &r) == 0)
-      scale = std::max(1, std::min(r.w / Framebuffer::kWidth, (r.h - kTitleRoom) / Framebuffer::kHeight));
+      scale_ = std::max(1, std::min(r.w / Framebuffer::kWidth, (r.h - kTitleRoom) / Framebuffer::kHeight));
     win_ = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                            Framebuffer::kWidth * scale, Framebuffer::kHeight * scale, 0);
-    // The software renderer: the frames are small, and no GL driver is loaded for them.
-    if (win_) ren_ = SDL_CreateRenderer(win_, -1, SDL_RENDERER_SOFTWARE);
-    if (ren_) {
-      SDL_RenderSetLogicalSize(ren_, Framebuffer::kWidth, Framebuffer::kHeight);
-      SDL_RenderSetIntegerScale(ren_, SDL_TRUE);
-      tex_ = SDL_CreateTexture(ren_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                               Framebuffer::kWidth, Framebuffer::kHeight);
-    }
-    if (!tex_) {
+                            Framebuffer::kWidth * scale_, Framebuffer::kHeight * scale_, 0);
+    SDL_Surface* ws = win_ ? SDL_GetWindowSurface(win_) : nullptr;
+    // The frame in the window's own pixel format when it has 32 bits, so the scaled copy
+    // needs no conversion.
+    if (ws)
+      shadow_ = SDL_CreateRGBSurfaceWithFormat(
+          0, Framebuffer::kWidth, Framebuffer::kHeight, 32,
+          ws->format->BytesPerPixel == 4 ? ws->format->format : uint32_t{SDL_PIXELFORMAT_ARGB8888});
+    if (!shadow_) {
       std::string why = std::string("finestra grafica non creata: ") + SDL_GetError();
       close();
       return why;
     }
-    argb_.assign(static_cast<size_t>(Framebuffer::kWidth) * Framebuffer::kHeight, 0xFF000000);
+    for (int c = 0; c < 16; ++c)
+      colours_[c] = SDL_MapRGB(shadow_->format, kPalette[c].r, kPalette[c].g, kPalette[c].b);
     const char* shot = std::getenv("QVN_GRAPHICS_SHOT");
     shot_path_ = shot ? shot : "";
-    pending_first_ = Framebuffer::kHeight;
-    pending_last_ = -1;
+    pending_ = kNone;
     last_frame_ms_ = 0;
     SDL_StartTextInput();
     set_key_pump([this] { update(graphics().framebuffer(), false); });
     return "";
   }
 
+  // Only the rectangle that changed is converted, scaled into the window surface and sent.
   void update(Framebuffer& fb, bool now) override {
-    if (!tex_) return;
+    if (!shadow_) return;
     bool exposed = false;
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
@@ -142,32 +145,25 @@ class WindowBackend : public GraphicsBackend {
         default: break;
       }
     }
-    int first, last;
-    if (fb.take_dirty(first, last)) {
-      const uint8_t* src = fb.data() + static_cast<size_t>(first) * Framebuffer::kWidth;
-      uint32_t* dst = argb_.data() + static_cast<size_t>(first) * Framebuffer::kWidth;
-      for (size_t i = 0, n = static_cast<size_t>(last - first + 1) * Framebuffer::kWidth; i < n; ++i) {
-        const Rgb& c = kPalette[src[i] & 15];
-        dst[i] = 0xFF000000u | uint32_t{c.r} << 16 | uint32_t{c.g} << 8 | c.b;
-      }
-      pending_first_ = std::min(pending_first_, first);
-      pending_last_ = std::max(pending_last_, last);
+    Framebuffer::Rect d;
+    if (fb.take_dirty(d)) {
+      convert(fb, d);
+      pending_ = {std::min(pending_.x0, d.x0), std::min(pending_.y0, d.y0),
+                  std::max(pending_.x1, d.x1), std::max(pending_.y1, d.y1)};
     }
-    const bool changed = pending_last_ >= pending_first_;
-    if (!changed && !exposed) return;
+    if (exposed) pending_ = {0, 0, Framebuffer::kWidth - 1, Framebuffer::kHeight - 1};
+    if (pending_.x1 < pending_.x0) return;
     const uint64_t t = SDL_GetTicks64();
-    if (changed && !now && !exposed && t - last_frame_ms_ < kFrameMs) return;
-    if (changed) {
-      SDL_Rect rows{0, pending_first_, Framebuffer::kWidth, pending_last_ - pending_first_ + 1};
-      SDL_UpdateTexture(tex_, &rows, argb_.data() + static_cast<size_t>(pending_first_) * Framebuffer::kWidth,
-                        Framebuffer::kWidth * 4);
-      pending_first_ = Framebuffer::kHeight;
-      pending_last_ = -1;
-    }
-    SDL_RenderClear(ren_);
-    SDL_RenderCopy(ren_, tex_, nullptr, nullptr);
-    if (!shot_path_.empty()) write_shot();
-    SDL_RenderPresent(ren_);
+    if (!now && !exposed && t - last_frame_ms_ < kFrameMs) return;
+    SDL_Surface* ws = SDL_GetWindowSurface(win_);
+    if (!ws) return;
+    SDL_Rect src{pending_.x0, pending_.y0, pending_.x1 - pending_.x0 + 1, pending_.y1 - pending_.y0 + 1};
+    SDL_Rect dst{src.x * scale_, src.y * scale_, src.w * scale_, src.h * scale_};
+    if (scale_ == 1) SDL_BlitSurface(shadow_, &src, ws, &dst);
+    else SDL_BlitScaled(shadow_, &src, ws, &dst);
+    SDL_UpdateWindowSurfaceRects(win_, &dst, 1);
+    if (!shot_path_.empty()) write_shot(ws);
+    pending_ = kNone;
     last_frame_ms_ = t;
   }
 
@@ -175,31 +171,45 @@ class WindowBackend : public GraphicsBackend {
     if (!win_) return;
     set_key_pump(nullptr);
     SDL_StopTextInput();
-    if (tex_) SDL_DestroyTexture(tex_);
-    if (ren_) SDL_DestroyRenderer(ren_);
+    if (shadow_) SDL_FreeSurface(shadow_);
+    shadow_ = nullptr;
     SDL_DestroyWindow(win_);
-    tex_ = nullptr;
-    ren_ = nullptr;
     win_ = nullptr;
     SDL_Quit();
   }
 
  private:
-  // What the window shows, read back from the renderer before the frame goes out.
-  void write_shot() {
-    int w = 0, h = 0;
-    if (SDL_GetRendererOutputSize(ren_, &w, &h) != 0 || w <= 0 || h <= 0) return;
-    std::vector<Rgb> px(static_cast<size_t>(w) * h);
-    if (SDL_RenderReadPixels(ren_, nullptr, SDL_PIXELFORMAT_RGB24, px.data(), w * 3) != 0) return;
-    write_png(shot_path_, w, h, px);
+  static constexpr Framebuffer::Rect kNone{Framebuffer::kWidth, Framebuffer::kHeight, -1, -1};
+
+  void convert(const Framebuffer& fb, const Framebuffer::Rect& d) {
+    if (SDL_MUSTLOCK(shadow_)) SDL_LockSurface(shadow_);
+    auto* base = static_cast<uint8_t*>(shadow_->pixels);
+    for (int y = d.y0; y <= d.y1; ++y) {
+      const uint8_t* src = fb.data() + static_cast<size_t>(y) * Framebuffer::kWidth;
+      auto* dst = reinterpret_cast<uint32_t*>(base + static_cast<size_t>(y) * shadow_->pitch);
+      for (int x = d.x0; x <= d.x1; ++x) dst[x] = colours_[src[x] & 15];
+    }
+    if (SDL_MUSTLOCK(shadow_)) SDL_UnlockSurface(shadow_);
+  }
+
+  // The window surface as it now is, as PNG.
+  void write_shot(SDL_Surface* ws) {
+    SDL_Surface* rgb = SDL_ConvertSurfaceFormat(ws, SDL_PIXELFORMAT_RGB24, 0);
+    if (!rgb) return;
+    std::vector<Rgb> px(static_cast<size_t>(rgb->w) * rgb->h);
+    for (int y = 0; y < rgb->h; ++y)
+      std::memcpy(&px[static_cast<size_t>(y) * rgb->w], static_cast<uint8_t*>(rgb->pixels) + y * rgb->pitch,
+                  static_cast<size_t>(rgb->w) * 3);
+    write_png(shot_path_, rgb->w, rgb->h, px);
+    SDL_FreeSurface(rgb);
   }
 
   bool allow_offscreen_;
   SDL_Window* win_ = nullptr;
-  SDL_Renderer* ren_ = nullptr;
-  SDL_Texture* tex_ = nullptr;
-  std::vector<uint32_t> argb_;
-  int pending_first_ = Framebuffer::kHeight, pending_last_ = -1;
+  SDL_Surface* shadow_ = nullptr;
+  std::array<uint32_t, 16> colours_{};
+  int scale_ = 1;
+  Framebuffer::Rect pending_ = kNone;
   uint64_t last_frame_ms_ = 0;
   std::string shot_path_;
 };

@@ -1,6 +1,12 @@
 #include "platform/platform.h"
 #include "qvnanl/anl.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+// In sanitizer builds: libdbus, which SDL opens for the desktop session while the graphics
+// window is up, keeps a buffer to the end of the program.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+#endif
+
 int main(int argc, char** argv) {
   platform::init_real();
   int rc = qvnanl_run(argc, argv);

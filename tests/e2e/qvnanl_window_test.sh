@@ -1,7 +1,7 @@
 #!/bin/bash
 # The analyzer's graphics screen in a real SDL window on a virtual X display (xvfb-run): the
 # forms are typed in the terminal, a sweep of the simulated receiver is plotted in the window,
-# and what the window shows (read back from the window's renderer, QVN_GRAPHICS_SHOT) agrees
+# and what the window shows (its window surface, written out as QVN_GRAPHICS_SHOT asks) agrees
 # pixel for pixel, at the window's integer scale, with the unscaled qvnanl.png of the sweep.
 # Keys typed in the terminal still reach the program while the window is open.
 . "$(dirname "$0")/lib.sh"
@@ -16,8 +16,7 @@ fi
 e2e_start
 qvnanl="$(e2e_program qvnanl)"
 
-# The sweep's frames: X11's and the drivers' own leaks at exit are not the program's.
-e2e_run "clear; DISPLAY=$DISPLAY XAUTHORITY=${XAUTHORITY:-} QVN_COM1=sim QVN_GRAPHICS_SHOT=$E2E_DIR/shot.png ASAN_OPTIONS=detect_leaks=0 $qvnanl 0 1"
+e2e_run "clear; DISPLAY=$DISPLAY XAUTHORITY=${XAUTHORITY:-} QVN_COM1=sim QVN_GRAPHICS_SHOT=$E2E_DIR/shot.png $qvnanl 0 1; echo \"exit \$?\""
 e2e_wait_row 9 "Mhz ................" || e2e_fail "the parameter form did not show"
 e2e_expect_row 7 "Frequenza di inizio"
 for field in 0145 000 0 N K 025 N; do
@@ -89,5 +88,6 @@ EOF
 # Esc in the terminal leaves the end menu; the window goes and the shell comes back.
 e2e_keys Escape
 e2e_wait_shell 10 || e2e_fail "qvnanl did not end after Esc"
+e2e_wait_for "exit 0" || e2e_fail "qvnanl did not end with status 0"
 e2e_expect_sane_terminal
 e2e_pass
