@@ -56,18 +56,6 @@ uint32_t RealClock::ticks() {
   return ticks_of(t, static_cast<uint64_t>(ts.tv_nsec / 1000000));
 }
 
-// One reading of the wall clock for both the seconds and their fraction, so the count never
-// steps back within a second.
-uint32_t RealClock::ticks() {
-  timespec ts;
-  clock_gettime(CLOCK_REALTIME, &ts);
-  std::tm t{};
-  localtime_r(&ts.tv_sec, &t);
-  uint64_t ms_of_day = (static_cast<uint64_t>(t.tm_hour) * 3600 + t.tm_min * 60 + t.tm_sec) * 1000 +
-                       static_cast<uint64_t>(ts.tv_nsec / 1000000);
-  return static_cast<uint32_t>(ms_of_day * 1573040 / 86400000);
-}
-
 std::tm RealClock::local_time() {
   time_t now = time(nullptr);
   std::tm t{};
