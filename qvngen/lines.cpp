@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "platform/files.h"
@@ -192,10 +193,7 @@ void find_in(const char* data, size_t size, const std::string& text, LineWriter&
   }
 }
 
-}  // namespace
-
-int sort_database(const std::string& name) {
-  std::string target = platform::resolve_name(name);
+int sort_in_memory(const std::string& target) {
   int fd = ::open(target.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return errno;
   struct stat st;
@@ -219,7 +217,7 @@ int sort_database(const std::string& name) {
   return replace_sorted(target, st.st_mode, v);
 }
 
-int find_text(const std::string& in, const std::string& text, const std::string& out) {
+int find_lines(const std::string& in, const std::string& text, const std::string& out) {
   int ifd = ::open(platform::resolve_name(in).c_str(), O_RDONLY | O_CLOEXEC);
   if (ifd < 0) return errno;
   int ofd = ::open(platform::resolve_name(out).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
@@ -258,6 +256,26 @@ int find_text(const std::string& in, const std::string& text, const std::string&
   int we = w.finish();
   if (::close(ofd) != 0 && !we) we = errno;
   return e ? e : we;
+}
+
+}  // namespace
+
+int sort_database(const std::string& name) {
+  // A database larger than the memory is reported, not a crash; the file is not touched.
+  try {
+    return sort_in_memory(platform::resolve_name(name));
+  } catch (const std::bad_alloc&) {
+    return ENOMEM;
+  }
+}
+
+int find_text(const std::string& in, const std::string& text, const std::string& out) {
+  // A line longer than the memory can hold (a file without line ends) is reported.
+  try {
+    return find_lines(in, text, out);
+  } catch (const std::bad_alloc&) {
+    return ENOMEM;
+  }
 }
 
 }  // namespace lines

@@ -2,8 +2,15 @@
 // nothing cut or lost, results written with CR LF.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 
 #include "qvngen/lines.h"
@@ -72,6 +79,59 @@ TEST(LinesSort, FailsWithoutTouchingAnything) {
   std::filesystem::create_directory(env.dir / "cartella.db");
   EXPECT_NE(lines::sort_database("cartella.db"), 0);
   EXPECT_TRUE(std::filesystem::is_directory(env.dir / "cartella.db"));
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define QVN_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QVN_ASAN 1
+#endif
+#endif
+
+namespace {
+
+// Runs `f` in a child whose address space may grow by 64 MB only; its exit status (3 when `f`
+// threw).
+int with_little_memory(const std::function<int()>& f) {
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    long pages = 0;
+    std::ifstream("/proc/self/statm") >> pages;
+    rlim_t limit = static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + (64 << 20);
+    struct rlimit rl = {limit, limit};
+    ::setrlimit(RLIMIT_AS, &rl);
+    int result = 3;  // an exception must not reach the test body of a forked copy
+    try {
+      result = f();
+    } catch (...) {
+    }
+    ::_exit(result);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+}  // namespace
+
+// A database or a line larger than the memory must be reported as a failure, the database
+// left as it was, and the program not ended.
+TEST(LinesSort, TooBigForTheMemoryIsReported) {
+#ifdef QVN_ASAN
+  GTEST_SKIP() << "the address sanitizer needs more address space than the limit leaves";
+#endif
+  TestEnv env;
+  env.write("big.db", "0\r\nT0145.500.0N  PONTE\r\n");
+  const auto size = static_cast<std::uintmax_t>(256) << 20;  // sparse: no disk is used
+  std::filesystem::resize_file(env.dir / "big.db", size);
+  EXPECT_EQ(with_little_memory([] { return lines::sort_database("big.db") == ENOMEM ? 0 : 1; }), 0);
+  EXPECT_EQ(std::filesystem::file_size(env.dir / "big.db"), size);
+  EXPECT_EQ(env.read("big.db").substr(0, 3), "0\r\n");
+  EXPECT_EQ(with_little_memory([] {
+              return lines::find_text("big.db", "PONTE", "d$$$.txt") == ENOMEM ? 0 : 1;
+            }),
+            0);
 }
 
 namespace {
