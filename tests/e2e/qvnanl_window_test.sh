@@ -3,7 +3,7 @@
 # forms are typed in the terminal, a sweep of the simulated receiver is plotted in the window,
 # and what the window shows (its window surface, written out as QVN_GRAPHICS_SHOT asks) agrees
 # pixel for pixel, at the window's integer scale, with the unscaled qvnanl.png of the sweep.
-# Keys typed in the terminal still reach the program while the window is open.
+# Keys typed in the window (X test events, through libXtst) and in the terminal both reach it.
 . "$(dirname "$0")/lib.sh"
 export LC_ALL=C.UTF-8
 
@@ -84,6 +84,47 @@ for y in range(sh):
 assert b'\x00\xaa\xaa' in b''.join(plot) and plot[0][0:3] == b'\x55\xff\x55'
 print('window %dx%d (scale %d) matches qvnanl.png' % (sw, sh, scale))
 EOF
+
+# Keys typed in the window: "C" opens the cursor, "+" moves it to column 51, Esc closes it.
+# X key events are made with the XTEST extension of the virtual server.
+window_keys() {
+  python3 - "$@" <<'EOF'
+import ctypes, sys, time
+try:
+    x11, xtst = ctypes.CDLL('libX11.so.6'), ctypes.CDLL('libXtst.so.6')
+except OSError:
+    sys.exit(3)
+x11.XOpenDisplay.restype, x11.XOpenDisplay.argtypes = ctypes.c_void_p, [ctypes.c_char_p]
+x11.XStringToKeysym.restype, x11.XStringToKeysym.argtypes = ctypes.c_ulong, [ctypes.c_char_p]
+x11.XKeysymToKeycode.restype = ctypes.c_ubyte
+x11.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+x11.XFlush.argtypes = [ctypes.c_void_p]
+xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+xtst.XTestFakeMotionEvent.argtypes = [ctypes.c_void_p] + [ctypes.c_int] * 3 + [ctypes.c_ulong]
+d = x11.XOpenDisplay(None)
+code = lambda name: x11.XKeysymToKeycode(d, x11.XStringToKeysym(name.encode()))
+xtst.XTestFakeMotionEvent(d, -1, 640, 512, 0)  # the pointer over the centred window
+for key in sys.argv[1:]:  # "^" before a key name holds Shift
+    shifted, name = key.startswith('^'), key.lstrip('^')
+    if shifted: xtst.XTestFakeKeyEvent(d, code('Shift_L'), 1, 0)
+    xtst.XTestFakeKeyEvent(d, code(name), 1, 0)
+    xtst.XTestFakeKeyEvent(d, code(name), 0, 0)
+    if shifted: xtst.XTestFakeKeyEvent(d, code('Shift_L'), 0, 0)
+    x11.XFlush(d)
+    time.sleep(0.1)
+EOF
+}
+window_keys ^C ^plus
+case $? in
+  0)
+    e2e_wait_row 24 "FREQ: T0146.250.0N" || e2e_fail "keys typed in the window did not reach qvnanl"
+    e2e_expect_row 25 "Comandi disponibili  ESC ACLUWN + - D I S"
+    window_keys Escape || e2e_fail "Esc could not be typed in the window"
+    e2e_wait_row 25 "ESC esci. C cursore. ENTER ripeti." || e2e_fail "Esc in the window did not close the cursor"
+    ;;
+  3) echo "note: libXtst is missing, no keys typed in the window" ;;
+  *) e2e_fail "X test events could not be sent" ;;
+esac
 
 # Esc in the terminal leaves the end menu; the window goes and the shell comes back.
 e2e_keys Escape
