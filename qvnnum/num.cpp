@@ -96,7 +96,5 @@ int qvnnum_run(int, char**) {
   platform::read_key();
   qvnnum::vis_freq("T950.202.0A");
   platform::read_key();
-  // The display stays; whatever the terminal shows next starts below it.
-  gotoxy(1, 7);
   return 0;
 }
