@@ -64,7 +64,7 @@ const Function kFunctions[] = {
     {"database scan", "scan.db\r", scan_db, 1, " Scansione Data_Base ", " ESC per terminare. ",
      false},
     {"meter", "", smitter, 13, "SEGNALE", "< ESC >  per terminare", true},
-    {"manual tuning", "N145\r0500N\rK25\r\r", [] { s_man(); }, 25, "ESC per terminare",
+    {"manual tuning", "N145\r5000N\rK25\r\r", [] { s_man(); }, 25, "ESC per terminare",
      "ESC per terminare", true},
 };
 

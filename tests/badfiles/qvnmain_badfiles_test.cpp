@@ -1,0 +1,186 @@
+// qvnmain's file readers over the hostile corpus: the parameter files, the database of the
+// database scan (by content and by the name typed), and QVNTMP.DB rewritten by manual
+// tuning's store. No crash, no hang, the unreadable-file message where the file is refused,
+// and nothing of what was in a file lost.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/keyboard.h"
+#include "qvnmain/lib.h"
+#include "qvnmain/link.h"
+#include "qvnmain/rig.h"
+#include "qvnmain/sdb.h"
+#include "qvnmain/sman.h"
+#include "sim/sim_port.h"
+#include "tests/badfiles/badfiles.h"
+#include "tests/support/test_env.h"
+
+namespace {
+
+using platform::key::Enter;
+using platform::key::Esc;
+using V = std::vector<std::string>;
+
+// Answers every message line that ends in "ENTER per ..." with Enter, once per showing.
+struct EnterOnMessages {
+  std::vector<std::string> shown;
+  bool showing = false;
+  EnterOnMessages() {
+    platform::set_key_pump([this] {
+      std::string r = platform::screen().row_text(25);
+      bool now = r.find("ENTER per") != std::string::npos;
+      if (now && !showing) {
+        shown.push_back(r);
+        platform::inject_key(Enter);
+      }
+      showing = now;
+    });
+  }
+  ~EnterOnMessages() { platform::set_key_pump(nullptr); }
+  bool saw(const std::string& text) const {
+    return std::any_of(shown.begin(), shown.end(),
+                       [&](const std::string& s) { return s.find(text) != std::string::npos; });
+  }
+};
+
+// Lines as the suite splits them: on LF, one CR before it dropped, a last line without an end.
+V split(const std::string& data) {
+  V out;
+  size_t start = 0;
+  while (start < data.size()) {
+    size_t e = data.find('\n', start);
+    size_t end = e == std::string::npos ? data.size() : e;
+    size_t len = end - start;
+    if (len > 0 && data[start + len - 1] == '\r') --len;
+    out.emplace_back(data, start, len);
+    if (e == std::string::npos) break;
+    start = e + 1;
+  }
+  return out;
+}
+
+// The command strings the receiver got (12 characters before a CR).
+V tunings(const sim::SimPort& port) {
+  V out;
+  std::string cur;
+  for (char c : port.sent()) {
+    if (c != '\r') {
+      cur += c;
+    } else {
+      if (cur.size() == 12) out.push_back(cur);
+      cur.clear();
+    }
+  }
+  return out;
+}
+
+struct Reset {
+  Reset() {
+    link_reset();
+    tuning = TuningState{};
+  }
+};
+
+// Guards against a parameter file that is not what the forms write sending a wrong frequency
+// or step to the receiver, or the reader running past a short or NUL-filled line.
+TEST(BadFilesQvnmain, ParameterReadersRefuseEveryHostileFile) {
+  for (const badfiles::Content& c : badfiles::contents()) {
+    for (const char* name : {"qvn.f1", "qvn.f2", "qvn.stp"}) {
+      SCOPED_TRACE(std::string(name) + ": " + c.what);
+      TestEnv env;
+      Reset r;
+      env.write(name, c.bytes);
+      EnterOnMessages answers;
+      char freq[15] = "T0001.000.0A", step[2] = "K", step_val[6] = "25";
+      int result = std::strcmp(name, "qvn.f1") == 0   ? r_freq(freq)
+                   : std::strcmp(name, "qvn.f2") == 0 ? r_freq2(freq)
+                                                      : r_step(step, step_val);
+      EXPECT_EQ(result, -1);
+      EXPECT_STREQ(freq, "T0001.000.0A");
+      EXPECT_STREQ(step, "K");
+      EXPECT_STREQ(step_val, "25");
+      EXPECT_EQ(answers.shown.size(), 1u);
+      EXPECT_EQ(env.read(name), c.bytes);
+    }
+  }
+}
+
+// Guards against a hostile database crashing or trapping the scan, or anything but a
+// 12-character string reaching the receiver as a tuning.
+TEST(BadFilesQvnmain, DatabaseScanRefusesOrScansHostileDatabases) {
+  for (const badfiles::Content& c : badfiles::contents()) {
+    for (bool header : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (header ? " after the header" : ""));
+      TestEnv env;
+      Reset r;
+      const std::string bytes = header ? badfiles::with_header(c.bytes) : c.bytes;
+      env.write("bad.db", bytes);
+      sim::SimOptions opt;
+      opt.receiver.fixed_level = '%';
+      sim::SimPort& port = sim::install_sim(0, opt);
+      EnterOnMessages answers;
+      env.keys.type("bad.db\r").key_at(3000, Esc);
+      scan_db();
+      if (!header) {
+        EXPECT_TRUE(answers.saw("non e` un Data_Base")) << "a file without the header was scanned";
+        EXPECT_TRUE(tunings(port).empty());
+      } else {
+        EXPECT_EQ(env.keys.remaining(), 0u) << "the scan ended before ESC";
+        for (const std::string& t : tunings(port)) EXPECT_EQ(t.size(), 12u);
+      }
+      EXPECT_EQ(env.read("bad.db"), bytes);
+    }
+  }
+}
+
+// Guards against a typed name reaching a shell or being split: each name opens its own file.
+TEST(BadFilesQvnmain, DatabaseScanOpensTheTypedNameAsItIs) {
+  for (const std::string& name : badfiles::names()) {
+    if (name.size() > 12 || name.find('\n') != std::string::npos) continue;  // cannot be typed
+    SCOPED_TRACE(name);
+    TestEnv env;
+    Reset r;
+    env.write(name, "0\r\nT0145.500.0N  QUI\r\n");
+    env.write("a", "0\r\nT0430.000.0W  NO\r\n");  // what a split name would open
+    sim::SimOptions opt;
+    opt.receiver.fixed_level = '%';
+    sim::SimPort& port = sim::install_sim(0, opt);
+    EnterOnMessages answers;
+    env.keys.type(name + "\r").key_at(3000, Esc);
+    scan_db();
+    EXPECT_TRUE(answers.shown.empty()) << answers.shown.front();
+    V t = tunings(port);
+    ASSERT_FALSE(t.empty());
+    EXPECT_EQ(t.front(), "T0145.500.0N");
+    EXPECT_FALSE(env.exists("pwned"));
+  }
+}
+
+// Guards against the store of manual tuning losing or merging lines of a QVNTMP.DB that holds
+// what the suite never writes (NUL bytes, a last line without its end, binary).
+TEST(BadFilesQvnmain, ManualTuningStoreKeepsEveryLineOfAHostileQvntmpDb) {
+  for (const badfiles::Content& c : badfiles::contents()) {
+    SCOPED_TRACE(c.what);
+    TestEnv env;
+    Reset r;
+    sim::install_sim(0);
+    env.write("QVNTMP.DB", c.bytes);
+    env.keys.type("N145\r5000N\rK25\r\rr").keys({Esc});
+    s_man();
+    V after = split(env.read("QVNTMP.DB"));
+    ASSERT_FALSE(after.empty());
+    EXPECT_EQ(after.back().substr(0, 12), "T0145.500.0N") << "the new line is not last";
+    after.pop_back();
+    V before = split(c.bytes);
+    std::sort(before.begin(), before.end());
+    EXPECT_TRUE(after == before) << "old lines lost or changed: " << before.size() << " before, "
+                                 << after.size() << " after";
+  }
+}
+
+}  // namespace
