@@ -6,6 +6,7 @@
 #include "platform/clock.h"
 #include "platform/commands.h"
 #include "platform/display.h"
+#include "platform/graphics.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
 #include "platform/serial.h"
@@ -26,6 +27,7 @@ void init_test() {
   set_runner(std::make_unique<RecordingRunner>());
   set_serial_factory(nullptr);
   set_key_pump(nullptr);
+  set_graphics_backend(std::make_unique<FramebufferOnly>());
 }
 
 bool testing() { return g_testing; }

@@ -2,7 +2,7 @@
 # Installs the Debian packages the suite needs, only those that are missing.
 set -euo pipefail
 pkgs=(cmake g++ make pkg-config libncurses-dev libgtest-dev libsdl2-dev libpng-dev zlib1g-dev
-      tmux xvfb xauth console-setup-linux clang libclang-rt-14-dev)
+      tmux xvfb xauth libxtst6 console-setup-linux clang libclang-rt-14-dev)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
