@@ -1,0 +1,181 @@
+// qvngen over the hostile corpus: the viewers (V, VA), ORDINA, RICERCA, INSERISCI into an
+// existing database, Copia and the editor line of QVN.EDT, and databases with names a shell
+// would mangle picked from the directory picker. No crash, nothing run, no line lost.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "tests/badfiles/badfiles.h"
+#include "tests/qvngen/gen_test_util.h"
+
+namespace {
+
+using namespace gentest;
+using V = std::vector<std::string>;
+
+constexpr const char* kViewer = "<PageUp> & <PageDown>, <Esc> to exit";
+
+// Lines on LF, one CR before it dropped, a last line without an end counted.
+V split(const std::string& data) {
+  V out;
+  size_t start = 0;
+  while (start < data.size()) {
+    size_t e = data.find('\n', start);
+    size_t end = e == std::string::npos ? data.size() : e;
+    size_t len = end - start;
+    if (len > 0 && data[start + len - 1] == '\r') --len;
+    out.emplace_back(data, start, len);
+    if (e == std::string::npos) break;
+    start = e + 1;
+  }
+  return out;
+}
+
+// Lines as qvngen's sort takes them: a final Ctrl-Z is the old end mark, and CR LF, a lone
+// CR or a lone LF ends a line.
+V split_any(std::string data) {
+  if (!data.empty() && data.back() == '\x1a') data.pop_back();
+  V out;
+  size_t p = 0;
+  while (p < data.size()) {
+    size_t e = data.find_first_of("\r\n", p);
+    if (e == std::string::npos) e = data.size();
+    out.emplace_back(data, p, e - p);
+    p = e + (data.compare(e, 2, "\r\n") == 0 ? 2 : 1);
+  }
+  return out;
+}
+
+V sorted(V v) {
+  std::sort(v.begin(), v.end());
+  return v;
+}
+
+void typed(TestEnv& env, const std::string& text) {
+  for (unsigned char c : text) env.keys.keys({c == '\r' ? key::Enter : platform::key_for_char(c)});
+}
+
+TEST(BadFilesQvngen, EveryCommandTakesHostileContent) {
+  for (const badfiles::Content& c : badfiles::contents()) {
+    SCOPED_TRACE(c.what);
+    const std::string db = badfiles::with_header(c.bytes);
+    {
+      SCOPED_TRACE("VA");
+      TestEnv env;
+      env.write("bad.txt", c.bytes);
+      ScreenLog log(env);
+      env.keys.keys({key::Enter, key::PgDn, key::PgUp, key::Esc});
+      run_gen("VA");
+      EXPECT_TRUE(log.saw(kViewer));
+      EXPECT_EQ(env.keys.remaining(), 0u);
+      EXPECT_EQ(env.read("bad.txt"), c.bytes);
+    }
+    {
+      SCOPED_TRACE("V");
+      TestEnv env;
+      env.write("bad.db", db);
+      ScreenLog log(env);
+      env.keys.keys({key::Enter, key::PgDn, key::Esc});
+      run_gen("V");
+      EXPECT_TRUE(log.saw(kViewer));
+      EXPECT_EQ(env.keys.remaining(), 0u);
+    }
+    {
+      SCOPED_TRACE("ORDINA");
+      TestEnv env;
+      env.write("bad.db", db);
+      env.keys.keys({key::Enter});
+      EXPECT_EQ(run_gen("O"), 0);
+      V lines = split(env.read("bad.db"));
+      V want = split_any(db);
+      ASSERT_FALSE(lines.empty());
+      EXPECT_EQ(lines.front(), "0");
+      EXPECT_TRUE(sorted(lines) == sorted(want)) << "lines lost or changed by the sort";
+      EXPECT_TRUE(std::is_sorted(lines.begin() + 1, lines.end()));
+    }
+    {
+      SCOPED_TRACE("RICERCA");
+      TestEnv env;
+      env.write("bad.db", db);
+      ScreenLog log(env);
+      env.keys.keys({key::Enter});
+      typed(env, "0\r");
+      env.keys.keys({key::Esc, key::Esc});
+      run_gen("R");
+      EXPECT_TRUE(log.saw(kViewer));
+      EXPECT_FALSE(env.exists("d$$$.txt"));
+      EXPECT_EQ(env.read("bad.db"), db);
+      EXPECT_EQ(env.keys.remaining(), 0u);
+    }
+    {
+      SCOPED_TRACE("INSERISCI");
+      TestEnv env;
+      env.write("bad.db", db);
+      env.keys.keys({key::Enter, key::Enter});  // not a new database; the picker's only file
+      typed(env, "PONTE\r0145\r500\r0\rN\rN\r");
+      env.keys.keys({key::Esc});
+      run_gen("I");
+      std::string after = env.read("bad.db");
+      const std::string rec = record("T0145.500.0N", "PONTE") + "\r\n";
+      ASSERT_GE(after.size(), rec.size());
+      EXPECT_EQ(after.substr(after.size() - rec.size()), rec);
+      std::string kept = db;
+      if (!kept.empty() && kept.back() == '\x1a') kept.pop_back();
+      EXPECT_EQ(after.compare(0, kept.size(), kept), 0) << "the old content was not kept";
+      EXPECT_EQ(env.keys.remaining(), 0u);
+    }
+    {
+      SCOPED_TRACE("Copia");
+      TestEnv env;
+      env.write("bad.txt", c.bytes);
+      env.keys.keys({key::Enter});
+      typed(env, "copia.txt\r");
+      run_gen("C");
+      EXPECT_EQ(env.read("copia.txt"), c.bytes);
+      EXPECT_EQ(env.keys.remaining(), 0u);
+    }
+    {
+      SCOPED_TRACE("Edit");
+      TestEnv env;
+      env.write("QVN.EDT", c.bytes);
+      run_gen("E");
+      ASSERT_LE(env.runner.lines.size(), 1u);
+      for (const std::string& l : env.runner.lines) {
+        EXPECT_LE(l.size(), 81u);
+        EXPECT_EQ(l.find_first_of("\r\n"), std::string::npos);
+      }
+    }
+  }
+}
+
+// Guards against a picked name being split, quoted away or run: each command works on the
+// file of that exact name.
+TEST(BadFilesQvngen, HostileNamesFromThePickerAreUsedAsTheyAre) {
+  const std::string db = "0\r\nT0430.000.0W  DUE\r\nT0145.500.0N  UNO\r\n";
+  const std::string sorted_db = "0\r\nT0145.500.0N  UNO\r\nT0430.000.0W  DUE\r\n";
+  for (const std::string& name : badfiles::names()) {
+    SCOPED_TRACE(name);
+    TestEnv env;
+    env.write(name, db);
+    {
+      ScreenLog log(env);
+      env.keys.keys({key::Enter, key::Esc});
+      run_gen("V");
+      EXPECT_TRUE(log.saw(kViewer));
+    }
+    env.keys.keys({key::Enter});
+    run_gen("O");
+    EXPECT_EQ(env.read(name), sorted_db);
+    env.keys.keys({key::Enter});
+    typed(env, "UNO\r");
+    env.keys.keys({key::Esc, key::Esc});
+    run_gen("R");
+    EXPECT_EQ(env.keys.remaining(), 0u);
+    EXPECT_FALSE(env.exists("pwned"));
+    EXPECT_FALSE(env.exists("d$$$.txt"));
+  }
+}
+
+}  // namespace
