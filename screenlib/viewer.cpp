@@ -306,23 +306,34 @@ int copy_through_temp(const char* source, const char* destination, CritOp& op) {
 
 }  // namespace
 
+namespace {
+// After a CR, the LF of a CR LF pair belongs to the same line end.
+void skip_lf_after_cr(FILE* f) {
+  int c = getc_unlocked(f);
+  if (c != '\n' && c != EOF) ungetc(c, f);
+}
+}  // namespace
+
+// Lines end at CR, CR LF or a plain LF (text files written on Linux).
 int16_t Read_Line(FILE* f, char* buf, int16_t max_len) {
   if (max_len < 1) {
     // No room for a character: the line is passed over.
     int c;
-    while ((c = getc_unlocked(f)) != EOF && c != '\r') {
+    while ((c = getc_unlocked(f)) != EOF && c != '\r' && c != '\n') {
     }
+    if (c == '\r') skip_lf_after_cr(f);
     buf[0] = 0;
     return c == EOF ? 0 : 1;
   }
   int n = 0;
   for (;;) {
     if (n >= max_len) {
-      // A line of exactly max_len characters keeps its own carriage return.
-      int c;
-      while ((c = getc_unlocked(f)) == '\n') {
-      }
-      if (c != '\r' && c != EOF) ungetc(c, f);
+      // A line of exactly max_len characters keeps its own line end.
+      int c = getc_unlocked(f);
+      if (c == '\r')
+        skip_lf_after_cr(f);
+      else if (c != '\n' && c != EOF)
+        ungetc(c, f);
       break;
     }
     int c = getc_unlocked(f);
@@ -331,8 +342,11 @@ int16_t Read_Line(FILE* f, char* buf, int16_t max_len) {
       buf[n] = 0;
       return 0;
     }
-    if (c == '\n') continue;
-    if (c == '\r') break;
+    if (c == '\n') break;
+    if (c == '\r') {
+      skip_lf_after_cr(f);
+      break;
+    }
     buf[n++] = static_cast<char>(c);
   }
   buf[n] = 0;

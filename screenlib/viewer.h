@@ -1,5 +1,5 @@
-// File viewer, directory picker, line reader and file copy. Lines end at CR; LF is skipped
-// anywhere. Paths use "/" as the directory separator.
+// File viewer, directory picker, line reader and file copy. Lines end at CR, CR LF or LF.
+// Paths use "/" as the directory separator.
 #pragma once
 #include <cstddef>
 #include <cstdint>

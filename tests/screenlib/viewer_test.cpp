@@ -56,7 +56,7 @@ struct ViewerTest : ::testing::Test {
 // ---- Read_Line ----
 
 TEST(ReadLine, LineEndsTable) {
-  // Guards against lines broken at line feeds, characters lost at the length limit, and a
+  // Guards against CR LF read as two line ends, characters lost at the length limit, and a
   // final Ctrl+Z shown as text.
   struct Row {
     const char* name;
@@ -65,13 +65,14 @@ TEST(ReadLine, LineEndsTable) {
     std::vector<std::pair<int, std::string>> want;  // result and text of each call
   } rows[] = {
       {"CR LF lines", "abc\r\ndef\r\n", 79, {{1, "abc"}, {1, "def"}, {0, ""}}},
-      {"LF only joins lines", "ab\ncd\n", 79, {{0, "abcd"}}},
+      {"LF only lines", "ab\ncd\n", 79, {{1, "ab"}, {1, "cd"}, {0, ""}}},
+      {"mixed ends", "ab\r\n\ncd\r", 79, {{1, "ab"}, {1, ""}, {1, "cd"}, {0, ""}}},
       {"CR only", "ab\rcd\r", 79, {{1, "ab"}, {1, "cd"}, {0, ""}}},
       {"last line without CR", "ab\r\ncd", 79, {{1, "ab"}, {0, "cd"}}},
       {"long line continues", std::string(100, 'x') + "\r\n", 79,
        {{1, std::string(79, 'x')}, {1, std::string(21, 'x')}, {0, ""}}},
       {"line of exactly the limit", "abcd\r\nef\r\n", 4, {{1, "abcd"}, {1, "ef"}, {0, ""}}},
-      {"limit then LF CR", "abcd\n\r\nef\r", 4, {{1, "abcd"}, {1, "ef"}, {0, ""}}},
+      {"limit then LF", "abcd\nef\r", 4, {{1, "abcd"}, {1, "ef"}, {0, ""}}},
       {"Ctrl+Z at the end", "ab\r\n\x1a", 79, {{1, "ab"}, {0, ""}}},
       {"Ctrl+Z inside stays", "a\x1a" "b\r", 79, {{1, "a\x1a" "b"}, {0, ""}}},
       {"empty file", "", 79, {{0, ""}}},
