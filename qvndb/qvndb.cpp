@@ -25,7 +25,8 @@ const char* const kUsage =
     "     qvndb export IN.db OUT.csv [--format chirp|bookmarks]\n"
     "     qvndb check FILE.db\n"
     "     qvndb log2csv QVNTMP.TMP|QVNTMP.DB OUT.csv\n"
-    "     qvndb COMANDO --help   spiega un comando\n";
+    "     qvndb COMANDO --help   spiega un comando\n"
+    "Dopo \"--\" ogni argomento e` un nome di file, anche se comincia con \"-\".\n";
 
 const char* const kImportHelp =
     "Uso: qvndb import FILE OUT.db [--force]\n"
@@ -627,7 +628,16 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     return kBadUse;
   }
   const std::string& cmd = args[0];
-  std::vector<std::string> rest(args.begin() + 1, args.end());
+  std::vector<std::string> rest;
+  // "--" ends the options: a file named "-x" after it is taken as the same file "./-x".
+  bool names_only = false;
+  for (size_t i = 1; i < args.size(); ++i) {
+    if (!names_only && args[i] == "--") {
+      names_only = true;
+      continue;
+    }
+    rest.push_back(names_only && args[i].size() > 1 && args[i][0] == '-' ? "./" + args[i] : args[i]);
+  }
   if (cmd == "--help" || cmd == "-h" || cmd == "help") {
     out << kUsage;
     return kDone;

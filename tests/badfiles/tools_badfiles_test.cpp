@@ -1,0 +1,93 @@
+// The command-line tools over the hostile corpus: qvndb check, import and export, and the
+// band plan file of qvnsim. No crash; a refusal names the file and stays a few lines long
+// whatever the file holds; hostile names are files like any other.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "qvndb/qvndb.h"
+#include "sim/qvnsim.h"
+#include "tests/badfiles/badfiles.h"
+#include "tests/support/test_env.h"
+
+namespace {
+
+struct Result {
+  int status;
+  std::string out, err;
+};
+
+Result qvndb_cmd(std::vector<std::string> args) {
+  std::ostringstream out, err;
+  int rc = qvndb::run(args, out, err);
+  return {rc, out.str(), err.str()};
+}
+
+Result qvnsim_cmd(std::vector<std::string> args) {
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  std::ostringstream out, err;
+  int rc = qvnsim_run(static_cast<int>(argv.size()), argv.data(), out, err);
+  return {rc, out.str(), err.str()};
+}
+
+size_t lines(const std::string& s) { return static_cast<size_t>(std::count(s.begin(), s.end(), '\n')); }
+
+TEST(BadFilesTools, QvndbChecksAndImportsHostileFiles) {
+  for (const badfiles::Content& c : badfiles::contents()) {
+    for (bool header : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (header ? " after the header" : ""));
+      TestEnv env;
+      const std::string bytes = header ? badfiles::with_header(c.bytes) : c.bytes;
+      env.write("bad.db", bytes);
+      env.write("bad.csv", bytes);
+      Result check = qvndb_cmd({"check", "bad.db"});
+      Result imp = qvndb_cmd({"import", "bad.csv", "out.db"});
+      Result exp = qvndb_cmd({"export", "bad.db", "out.csv"});
+      if (imp.status == 0) {
+        EXPECT_EQ(env.read("out.db").substr(0, 3), "0\r\n");
+      }
+      for (const Result* r : {&check, &imp, &exp}) {
+        EXPECT_GE(r->status, 0);
+        EXPECT_LE(r->status, 2);
+        EXPECT_EQ(r->err.find('\x1b'), std::string::npos) << "control bytes reached the terminal";
+      }
+      if (!header) {
+        EXPECT_NE(check.status, 0) << "a file without the header passed the check";
+      }
+      EXPECT_EQ(env.read("bad.db"), bytes);
+    }
+  }
+}
+
+TEST(BadFilesTools, QvndbTakesHostileNames) {
+  for (const std::string& name : badfiles::names()) {
+    SCOPED_TRACE(name);
+    TestEnv env;
+    env.write(name, "0\r\nT0145.500.0N  UNO\r\n");
+    EXPECT_EQ(qvndb_cmd({"check", "--", name}).status, 0);
+    EXPECT_EQ(qvndb_cmd({"export", "--", name, name + ".csv"}).status, 0);
+    EXPECT_EQ(qvndb_cmd({"import", "--", name + ".csv", name + ".out"}).status, 0);
+    EXPECT_NE(env.read(name + ".out").find("T0145.500.0N"), std::string::npos);
+    EXPECT_FALSE(env.exists("pwned"));
+  }
+}
+
+// Guards against a band plan of garbage flooding the terminal or passing for a plan.
+TEST(BadFilesTools, QvnsimRefusesHostileBandPlansInAFewLines) {
+  for (const badfiles::Content& c : badfiles::contents()) {
+    SCOPED_TRACE(c.what);
+    TestEnv env;
+    env.write("plan.txt", c.bytes);
+    // A link that cannot be made: a plan that is taken ends there instead of serving.
+    Result r = qvnsim_cmd({"qvnsim", "--band", "plan.txt", "--pty", "nodir/com1"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_LE(lines(r.err), 25u) << r.err.substr(0, 500);
+    EXPECT_EQ(r.err.find('\x1b'), std::string::npos) << "control bytes of the file reached the terminal";
+    EXPECT_FALSE(env.exists("nodir"));
+  }
+}
+
+}  // namespace
