@@ -96,5 +96,7 @@ int qvnnum_run(int, char**) {
   platform::read_key();
   qvnnum::vis_freq("T950.202.0A");
   platform::read_key();
+  // The shell goes on below the display instead of over its last row.
+  gotoxy(1, 7);
   return 0;
 }

@@ -19,16 +19,16 @@ e2e_keys x
 e2e_wait_row 1 "▀▀▀█      █▀▀█      ▀▀▀█" || e2e_fail "the first key did not bring the second screen"
 e2e_expect_row_starts 1 "          █▀▀█      █▀▀▀      █▀▀█      ▀▀▀█      █▀▀█      ▀▀▀█      █▀▀█"
 
-# The second key ends the program; its screen stays and the prompt follows its cursor, which
-# the last glyph (columns 71-74 of row 4) left at column 75.
+# The second key ends the program; its screen stays and the prompt comes below it, on row 7.
 e2e_keys Enter
 e2e_wait_shell 10 || e2e_fail "qvnnum did not end after the second key"
-e2e_wait_row 4 '$' 5 || e2e_fail "no shell prompt after qvnnum"
+e2e_wait_row 7 '$' 5 || e2e_fail "no shell prompt after qvnnum"
 [ "$(e2e_tmux display-message -p -t "$E2E_SESSION" '#{alternate_on}')" = 0 ] ||
   e2e_fail "the terminal was left on the alternate screen"
 e2e_expect_row_starts 1 "          █▀▀█      █▀▀▀      █▀▀█      ▀▀▀█      █▀▀█      ▀▀▀█      █▀▀█"
-e2e_expect_row 4 "▀▀▀▀$"
-e2e_expect_cursor 77 4
+e2e_expect_row 4 "▀▀▀▀"
+e2e_expect_row_starts 5 "                 MHz"
+e2e_expect_cursor 3 7
 
 e2e_expect_sane_terminal
 e2e_pass
