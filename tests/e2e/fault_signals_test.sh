@@ -63,6 +63,7 @@ for sig in INT TERM HUP; do
   e2e_keys Escape
   e2e_wait_for "Modifica del file del video qvn.CFG" || e2e_fail "TINTSET did not show its colours"
   e2e_keys +
+  e2e_wait_row 23 "*" || e2e_fail "TINTSET did not take the + key"
   signal "$sig"
   ended TINTSET "$sig"
   [ "$(od -An -tx1 "$E2E_DIR/qvn.CFG")" = "$cfg_before" ] || e2e_fail "SIG$sig to TINTSET changed qvn.CFG"
