@@ -2,7 +2,8 @@
 # INT (Ctrl+C typed), TERM and HUP reaching each program while it waits for keys, and qvnmain
 # while it scans against qvnsim on a pty: the program ends with the status a shell expects,
 # the terminal is back in shell modes with the cursor shown, and the files written so far are
-# whole (database records, QVNTMP.TMP lines). qvnnum is in terminal_signals_test.sh.
+# whole (database records, QVNTMP.TMP lines); HUP while qvnmain runs a child ends both.
+# qvnnum is in terminal_signals_test.sh.
 . "$(dirname "$0")/lib.sh"
 export LC_ALL=C.UTF-8
 
@@ -92,6 +93,20 @@ for sig in INT TERM HUP; do
   ended qvngen "$sig"
   record_wanted || e2e_fail "SIG$sig to qvngen spoilt sig.db: $(cat -A "$E2E_DIR/sig.db")"
 done
+
+# HUP to qvnmain while it runs qvnhlp (Spiegazioni): the line is gone for both, so both end
+# and no program is left holding the terminal.
+e2e_run "clear; QVN_COM1=sim $qvnmain"
+e2e_wait_row 25 "ENTER per attivare l'opzione." || e2e_fail "qvnmain did not show its main menu"
+e2e_keys Down Down Down Down Down Enter
+e2e_wait_for "GUIDA ALL'USO DEL PROGRAMMA" || e2e_fail "Spiegazioni did not start qvnhlp"
+main_pid="$(e2e_program_pid)"
+child_pid="$(ps -o pid= --ppid "$main_pid" | tr -d ' ')"
+[ -n "$child_pid" ] || e2e_fail "no qvnhlp under qvnmain"
+kill -HUP "$main_pid"
+ended "qvnmain running qvnhlp" HUP
+gone() { ! kill -0 "$child_pid" 2>/dev/null; }
+e2e_poll 5 gone || e2e_fail "qvnhlp outlived qvnmain's hang-up"
 
 # The storing scanner against a receiver that reports a signal everywhere, so every channel
 # is a line of QVNTMP.TMP, stopped by each signal in turn.
