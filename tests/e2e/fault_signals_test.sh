@@ -2,7 +2,8 @@
 # INT (Ctrl+C typed), TERM and HUP reaching each program while it waits for keys, and qvnmain
 # while it scans against qvnsim on a pty: the program ends with the status a shell expects,
 # the terminal is back in shell modes with the cursor shown, and the files written so far are
-# whole (database records, QVNTMP.TMP lines); HUP while qvnmain runs a child ends both.
+# whole (database records, QVNTMP.TMP lines); HUP while qvnmain runs a child ends both;
+# Ctrl+Z leaves a sane terminal and fg a working menu.
 # qvnnum is in terminal_signals_test.sh.
 . "$(dirname "$0")/lib.sh"
 export LC_ALL=C.UTF-8
@@ -93,6 +94,23 @@ for sig in INT TERM HUP; do
   ended qvngen "$sig"
   record_wanted || e2e_fail "SIG$sig to qvngen spoilt sig.db: $(cat -A "$E2E_DIR/sig.db")"
 done
+
+# Ctrl+Z stops qvnmain with the terminal in shell modes; fg brings the menu back whole.
+e2e_run "clear; QVN_COM1=sim $qvnmain"
+e2e_wait_row 25 "ENTER per attivare l'opzione." || e2e_fail "qvnmain did not show its main menu"
+e2e_keys Down
+e2e_wait_row 8 "-> Data_Base" || e2e_fail "the menu did not move"
+e2e_keys C-z
+e2e_wait_shell 10 || e2e_fail "Ctrl+Z did not stop qvnmain"
+e2e_expect_sane_terminal
+e2e_run "fg"
+e2e_wait_row 8 "-> Data_Base" || e2e_fail "fg did not repaint the menu"
+e2e_expect_row_starts 1 "QUORVAN ver 3.01  By T.Brugola  Q5-2047"
+e2e_keys Down
+e2e_wait_row 9 "-> Monitorizza" || e2e_fail "the menu takes no keys after fg"
+e2e_keys Up Up Up Enter
+e2e_wait_shell 10 || e2e_fail "qvnmain did not end on FINE after fg"
+e2e_expect_sane_terminal
 
 # HUP to qvnmain while it runs qvnhlp (Spiegazioni): the line is gone for both, so both end
 # and no program is left holding the terminal.
