@@ -3,6 +3,7 @@
 # (tests/fuzz/corpus/<name> for target fuzz_<name>). FUZZ_SECONDS sets the time per target.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+top="$(pwd)"
 seconds="${FUZZ_SECONDS:-60}"
 dir=build-fuzz
 cmake -S . -B "$dir" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DQVN_FUZZ=ON \
@@ -18,8 +19,9 @@ for t in $targets; do
   seeds="tests/fuzz/corpus/$name"
   [ -d "$seeds" ] && cp -r "$seeds/." "$work/"
   echo "== $t: ${seconds}s"
-  if ! (cd "$work" && "$OLDPWD/$dir/bin/$t" -max_total_time="$seconds" -timeout=20 \
-          -rss_limit_mb=2048 -print_final_stats=1 . >"$work.log" 2>&1); then
+  # The corpus by absolute path: targets that read files by name work in a folder of their own.
+  if ! (cd "$work" && "$top/$dir/bin/$t" -max_total_time="$seconds" -timeout=20 \
+          -rss_limit_mb=2048 -print_final_stats=1 "$work" >"$work.log" 2>&1); then
     echo "FINDING in $t:"; tail -40 "$work.log"; status=1
   else
     grep -E "stat::number_of_executed_units" "$work.log" || true

@@ -4,8 +4,12 @@
 #include "qvnmain/rig.h"
 #include "tests/fuzz/fuzz_support.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz_enter_workdir();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz_backends();
   fuzz_write("qvn.f1", data, size);
   fuzz_write("qvn.f2", data, size);

@@ -1,4 +1,5 @@
 // A private working folder and the test backends for fuzz targets that read files by name.
+// The folder is entered from LLVMFuzzerInitialize, so give the corpus as an absolute path.
 #pragma once
 #include <unistd.h>
 
@@ -10,11 +11,8 @@
 #include "platform/platform.h"
 
 inline void fuzz_enter_workdir() {
-  static bool done = false;
-  if (done) return;
   char tmpl[] = "/tmp/qvn-fuzz-XXXXXX";
   if (!mkdtemp(tmpl) || chdir(tmpl) != 0) std::abort();
-  done = true;
 }
 
 inline void fuzz_write(const char* name, const uint8_t* data, size_t size) {

@@ -6,8 +6,12 @@
 #include "tests/fuzz/fuzz_support.h"
 #include "tintset/tintset.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz_enter_workdir();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz_backends();
   fuzz_write("qvn.CFG", data, size);
   Reset_Library();
