@@ -185,7 +185,7 @@ void f1f2(char MODO_DUSO) {
     canc_25();
   };
   if (in_freq(" F1 ", 0) != 1 || in_freq2(" F2 ", 0) != 1) return rinuncia();
-  in_step(" STEP ", 1);
+  if (in_step(" STEP ", 1) != 1) return rinuncia();
   int32_t F1_int = r_freq(F1);
   if (F1_int == -1) return rinuncia();
   int32_t F2_int = r_freq2(F2);

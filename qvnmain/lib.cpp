@@ -324,7 +324,11 @@ int in_freq(const char* titolo, int canc) {
       rifiuto(kMsgMin);
       continue;
     }
-    salva("qvn.f1");
+    // An entry that could not be saved is not passed on: the readers would give the old one.
+    if (salva("qvn.f1") != 1) {
+      if (canc == 1) sbianca(m);
+      return -1;
+    }
     if (canc == 1) sbianca(m);
     return 1;
   }
@@ -348,7 +352,11 @@ int in_freq2(const char* Titolo, int canc) {
       rifiuto(kMsgF2);
       continue;
     }
-    salva("qvn.f2");
+    // An entry that could not be saved is not passed on: the readers would give the old one.
+    if (salva("qvn.f2") != 1) {
+      if (canc == 1) sbianca(m);
+      return -1;
+    }
     if (canc == 1) sbianca(m);
     return 1;
   }
@@ -384,7 +392,11 @@ int in_step(const char* Titolo, int canc) {
     }
     eco(70, 9, 3, tuning.Step_val, true);
     if (!conferma(m)) continue;
-    salva("qvn.stp");
+    // An entry that could not be saved is not passed on: the readers would give the old one.
+    if (salva("qvn.stp") != 1) {
+      if (canc == 1) sbianca(m);
+      return -1;
+    }
     if (canc == 1) sbianca(m);
     return 1;
   }

@@ -1,5 +1,6 @@
 // Tuning parameters (forms and parameter files) and the found-frequency files.
-// The forms fill `tuning` and write "qvn.f1", "qvn.f2", "qvn.stp"; results are 1 done, -1 ESC.
+// The forms fill `tuning` and write "qvn.f1", "qvn.f2", "qvn.stp"; results are 1 done, -1 ESC
+// (in_freq, in_freq2 and in_step also give -1 when their file could not be written).
 #pragma once
 #include <cstdint>
 

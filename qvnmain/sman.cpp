@@ -133,8 +133,7 @@ int16_t s_man() {
   char STEP[2] = "";
   char STEP_VAL[6] = "";
   int32_t Freq_SM = 0;
-  if (in_freq(" FREQUENZA ", 1) == 1) {
-    in_step(" STEP ", 1);
+  if (in_freq(" FREQUENZA ", 1) == 1 && in_step(" STEP ", 1) == 1) {
     Freq_SM = r_freq(Freq);
     if (Freq_SM != -1 && r_step(STEP, STEP_VAL) != -1) {
       aiuto();

@@ -139,8 +139,8 @@ TEST_F(QvnmainDisk, ReadOnlyFolderKeepsQvntmpTmp) {
   ASSERT_FALSE(written.empty());
   EXPECT_EQ(env.read("QVNTMP.TMP"), written);
 
-  // Read-only from the start: the forms are not saved either, and the scan runs on the
-  // parameter files already there.
+  // Read-only from the start: the warning cannot delete the old file, the F1 form cannot be
+  // saved, and the scan does not start on the parameter files already there.
   link_reset();
   tuning = TuningState{};
   Answers del{" NON posso cancellare il file  < QVNTMP.TMP >.  ENTER per continuare ", 0};
@@ -154,8 +154,8 @@ TEST_F(QvnmainDisk, ReadOnlyFolderKeepsQvntmpTmp) {
   env.keys.type(kScanForms);
   f1f2('M');
   EXPECT_EQ(del.seen, 1);
-  EXPECT_EQ(form.seen, 3);
-  EXPECT_EQ(append.seen, 1);
+  EXPECT_EQ(form.seen, 1);
+  EXPECT_EQ(append.seen, 0);
   EXPECT_EQ(env.read("QVNTMP.TMP"), written);
 }
 

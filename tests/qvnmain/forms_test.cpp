@@ -239,7 +239,19 @@ TEST_F(Forms, UncreatableParameterFile) {
   EXPECT_TRUE(has(25, " NON posso creare il file  < qvn.stp > .  ENTER per continuare."));
   EXPECT_EQ(env.attr(2, 25), 0x74);
   env.keys.type("K5\r\r\r");
-  EXPECT_EQ(in_step(" STEP ", 0), 1);
+  EXPECT_EQ(in_step(" STEP ", 0), -1);
+}
+
+// A frequency that could not be saved is not reported as entered, so nothing goes on with the
+// old file's frequency.
+TEST_F(Forms, UnsavedFrequencyIsNotAccepted) {
+  env.write("qvn.f1", "T0430.000.0W");
+  std::filesystem::create_directory(env.dir / "qvn.f2");
+  env.keys.type("N145\r0000N\r");
+  EXPECT_EQ(in_freq(" F1 ", 1), 1);
+  env.keys.type("146\r000\r\r");
+  EXPECT_EQ(in_freq2(" F2 ", 1), -1);
+  EXPECT_TRUE(blank(4, 17, 22, 32));
 }
 
 // salva writes exactly what the name asks for, with no line end.
