@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr int kColumn = 15;
-constexpr int kFirstRow = 19;
 constexpr int kBeepPairs = 10;
 
 constexpr std::array<const char*, 6> kRows = {
@@ -23,7 +21,9 @@ constexpr std::array<const char*, 6> kRows = {
     "╚══════╝ ╚═╝╚═══╝ ╚═╝╚═══╝ ╚═════╝ ╚═╝╚═══╝ ╚══════╝",
 };
 
-const std::array<std::string, 6>& rows_cp437() {
+}  // namespace
+
+const std::array<std::string, 6>& errore_righe() {
   static const std::array<std::string, 6> rows = [] {
     std::array<std::string, 6> r;
     for (size_t i = 0; i < kRows.size(); ++i) r[i] = platform::utf8_to_cp437(kRows[i]);
@@ -32,14 +32,12 @@ const std::array<std::string, 6>& rows_cp437() {
   return rows;
 }
 
-}  // namespace
-
 void errore([[maybe_unused]] int modo) {
   uint8_t schermo[kScreenBytes];
   Save_Screen(schermo);
-  const auto& rows = rows_cp437();
+  const auto& rows = errore_righe();
   for (size_t i = 0; i < rows.size(); ++i)
-    F_WriteXY(kColumn, static_cast<int16_t>(kFirstRow + i), Reverse, rows[i].c_str());
+    F_WriteXY(kErroreColonna, static_cast<int16_t>(kErroreRiga + i), Reverse, rows[i].c_str());
   for (int i = 0; i < kBeepPairs; ++i) {
     Beep_Hi();
     Beep_Lo();

@@ -16,7 +16,6 @@
 #include "common/errore.h"
 #include "common/grafica.h"
 #include "platform/clock.h"
-#include "platform/cp437.h"
 #include "platform/files.h"
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
@@ -62,18 +61,6 @@ struct Etichetta {
 constexpr Etichetta kScalaLivelli[] = {
     {"9+", 20}, {"8", 58}, {"7", 90}, {"6", 130}, {"5", 160}, {"3", 200}, {"1", 250},
 };
-
-// The ERRORE rows of the error signal, drawn on the graphics screen while it is shown (the
-// signal itself draws them on the text screen, which is hidden then).
-constexpr const char* kRigheErrore[] = {
-    "╔══════╗ ╔══════╗ ╔══════╗ ╔═════╗ ╔══════╗ ╔══════╗",
-    "║ ╔════╝ ║ ╔══╗ ║ ║ ╔══╗ ║ ║ ╔═╗ ║ ║ ╔══╗ ║ ║ ╔════╝",
-    "║ ╚═══╗  ║ ╚══╝ ║ ║ ╚══╝ ║ ║ ║ ║ ║ ║ ╚══╝ ║ ║ ╚═══╗ ",
-    "║ ╔═══╝  ║ ╔╗╔══╝ ║ ╔╗╔══╝ ║ ║ ║ ║ ║ ╔╗╔══╝ ║ ╔═══╝ ",
-    "║ ╚════╗ ║ ║║╚══╗ ║ ║║╚══╗ ║ ╚═╝ ║ ║ ║║╚══╗ ║ ╚════╗",
-    "╚══════╝ ╚═╝╚═══╝ ╚═╝╚═══╝ ╚═════╝ ╚═╝╚═══╝ ╚══════╝",
-};
-constexpr int kErroreColonna = 15, kErroreRiga = 19, kErroreLargo = 52;
 
 platform::Graphics& gr() { return platform::graphics(); }
 
@@ -121,8 +108,8 @@ void segnala(const char* messaggio) {
   std::unique_ptr<uint8_t[]> sotto(new (std::nothrow) uint8_t[platform::Graphics::image_size(x1, y1, x2, y2)]);
   if (sotto) gr().get_image(x1, y1, x2, y2, sotto.get());
   int riga = kErroreRiga;
-  for (const char* r : kRigheErrore)
-    gr().cell_text(kErroreColonna, riga++, platform::utf8_to_cp437(r), Reverse & 15, (Reverse >> 4) & 7);
+  for (const std::string& r : errore_righe())
+    gr().cell_text(kErroreColonna, riga++, r, Reverse & 15, (Reverse >> 4) & 7);
   gr().show();
   errore(1);
   if (sotto) gr().put_image(x1, y1, sotto.get());
@@ -221,6 +208,14 @@ int16_t numero(const char* s) {
 }
 
 bool uguale(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
+
+// Back to the text screen from the graphics one. Switching the video mode blanked the text
+// written while the plot was shown, so it is blanked here too: it belonged to the plot.
+void modo_testo() {
+  if (!gr().is_open()) return;
+  gr().close();
+  cls();
+}
 
 }  // namespace
 
@@ -502,7 +497,7 @@ void anl_scansione() {
         break;
       }
       if (tasto == kEsc) {
-        gr().close();
+        modo_testo();
         return;
       }
       if (tasto == 'C') {
@@ -514,8 +509,7 @@ void anl_scansione() {
     tasto = anl_tasto();
     if (tasto == kEsc) break;
   }
-  gr().close();
-  cls();
+  modo_testo();
 }
 
 void anl_elabfreq(int x) {
@@ -593,6 +587,11 @@ void anl_cursore() {
     if (voluta != area) {
       const Meta vecchia = meta(area), nuova = meta(voluta);
       gr().put_image(vecchia.x1, 0, immagine.get());
+      // Saved with the half, the tick would come back there after the marker moved; it is
+      // drawn again below anyway.
+      gr().set_color(0);
+      gr().line(x_ol, 291, x_ol, 302);
+      gr().set_color(10);
       gr().get_image(nuova.x1, 0, nuova.x2, kMetaFondo, immagine.get());
       area = voluta;
     }
@@ -631,7 +630,7 @@ void anl_cursore() {
 void anl_main() {
   cls();
   anl_scansione();
-  gr().close();
+  modo_testo();
 }
 
 }  // namespace qvnanl

@@ -29,6 +29,8 @@ const CursorCase kCases[] = {
     // Increment 10 at column 595 of 600 samples: 605 is beyond column 601, so it stays.
     {"edge", {"0100", "000", "0", "N", "K", "001", "N", "600"}, "I545\r+I10\r+",
      " Delta = 545 KHz", "FREQ: T0100.594.0N"},
+    // Column 21 of 25 kHz steps from 145 MHz is 145.5000 MHz, attenuator off, narrow FM.
+    {"column 21", {}, "I29\r-", " Delta = -725 KHz", "FREQ: T0145.500.0N"},
     // Lower-case "s" and "d" act like the capitals; the marker moves to the cursor.
     {"marker", {}, "+d", " Delta = 0 KHz", "FREQ: T0146.250.0N"},
 };
@@ -42,13 +44,13 @@ TEST_F(AnlTest, CursorShowsFrequencyAndDifference) {
     auto p = std::make_unique<LevelPort>();
     port = p.get();
     platform::set_serial_port(0, std::move(p));
-    platform::set_graphics_backend(std::make_unique<platform::FramebufferOnly>());
+    fresh_graphics();
     type_form(c.form);
     const uint64_t t = env.clock.now_ms() + kAfterSweep;
     type_at(type_at(t, std::string("C") + c.keys) + 10, "\x1b\x1b");
     EXPECT_EQ(run(), 0);
-    EXPECT_EQ(env.text(1, 24, static_cast<int>(std::string(c.delta).size())), c.delta);
-    EXPECT_EQ(env.text(60, 24, 18), c.freq);
+    EXPECT_EQ(shown(1, 24, static_cast<int>(std::string(c.delta).size())), c.delta);
+    EXPECT_EQ(shown(60, 24, 18), c.freq);
   }
 }
 
@@ -63,7 +65,7 @@ TEST_F(AnlTest, CursorTunesTheReceiverWithTheChosenMode) {
   EXPECT_EQ(port->tunes[102], "T0146.250.0U");  // "U" sets the mode and tunes
   EXPECT_EQ(port->tunes.size(), 103u);           // "a" did nothing
   EXPECT_STREQ(Modo, "U");
-  EXPECT_EQ(env.text(60, 24, 18), "FREQ: T0146.250.0U");
+  EXPECT_EQ(shown(60, 24, 18), "FREQ: T0146.250.0U");
 }
 
 // Guards against a cursor line left on the plot, or one never drawn.
@@ -89,7 +91,7 @@ TEST_F(AnlTest, CursorLineIsDrawnAndTakenAwayAgain) {
   // below the frame.
   EXPECT_EQ(fb().at(50, 288), 3);
   for (int y = 291; y <= 302; ++y) EXPECT_EQ(fb().at(50, y), 0) << "y " << y;
-  EXPECT_EQ(env.text(1, 25, 29), std::string(29, ' '));  // the command list is gone
+  EXPECT_EQ(shown(1, 25, 29), std::string(29, ' '));  // the command list is gone
 }
 
 // Guards against a typed increment that is not a number changing the increment.
@@ -98,6 +100,21 @@ TEST_F(AnlTest, AnIncrementThatIsNotANumberLeavesItAsItWas) {
   type_at(kAfterSweep, "CIabc\r+");
   type_at(kAfterSweep + 1000, "\x1b\x1b");
   EXPECT_EQ(run(), 0);
-  EXPECT_EQ(env.text(30, 23, 11), "Inc/Dec = 1");
-  EXPECT_EQ(env.text(60, 24, 18), "FREQ: T0146.250.0N");  // column 51
+  EXPECT_EQ(shown(30, 23, 11), "Inc/Dec = 1");
+  EXPECT_EQ(shown(60, 24, 18), "FREQ: T0146.250.0N");  // column 51
+}
+
+// Guards against the marker's tick coming back below the plot after the marker moved: a half
+// saved while the tick stood in it must not bring the old tick back.
+TEST_F(AnlTest, AMovedMarkerLeavesNoTickBehindAfterAHalfChange) {
+  Form f;
+  f.campioni = "400";  // typed over the field's "100"
+  type_form(f);
+  // To column 350 (right half), back to 40 (left half), marker there, out.
+  type_at(kAfterSweep, "CI300\r+I310\r-D\x1b\x1b");
+  EXPECT_EQ(run(), 0);
+  for (int y = 291; y <= 302; ++y) {
+    EXPECT_EQ(fb().at(50, y), 0) << "y " << y;
+    EXPECT_EQ(fb().at(40, y), 0) << "y " << y;
+  }
 }

@@ -54,6 +54,17 @@ class LevelPort : public platform::SerialPort {
   uint8_t reg_ = 0;
 };
 
+// The framebuffer alone, keeping the text screen as it stood when the graphics screen closed:
+// the program blanks it right after, as the switch back to text mode did.
+class TextAtClose : public platform::FramebufferOnly {
+ public:
+  explicit TextAtClose(platform::Screen& keep) : keep_(keep) {}
+  void close() override { keep_ = platform::screen(); }
+
+ private:
+  platform::Screen& keep_;
+};
+
 // A backend that cannot show anything, as on a machine without a display.
 class NoDisplay : public platform::GraphicsBackend {
  public:
@@ -72,7 +83,7 @@ class AnlTest : public ::testing::Test {
   static constexpr uint64_t kAfterSweep = 100000;  // virtual ms: every test sweep is over by then
 
   AnlTest() {
-    platform::set_graphics_backend(std::make_unique<platform::FramebufferOnly>());
+    fresh_graphics();
     auto p = std::make_unique<LevelPort>();
     port = p.get();
     platform::set_serial_port(0, std::move(p));
@@ -98,7 +109,12 @@ class AnlTest : public ::testing::Test {
     return qvnanl_run(static_cast<int>(argv.size()), argv.data());
   }
   const platform::Framebuffer& fb() const { return platform::graphics().framebuffer(); }
+  void fresh_graphics() { platform::set_graphics_backend(std::make_unique<TextAtClose>(at_close)); }
+  // Text of the text screen as the graphics screen showed it last.
+  std::string shown(int x, int y, int len) const { return at_close.text(x, y, len); }
+  std::string shown_row(int y) const { return at_close.row_text(y); }
 
   TestEnv env;
+  platform::Screen at_close;
   LevelPort* port;
 };

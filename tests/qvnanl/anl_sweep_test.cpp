@@ -17,7 +17,8 @@ int level_of(char c) { return c - 'A' + 1; }
 bool bar_pixel(const platform::Framebuffer& fb, int x, int y) { return fb.at(x, y) == 3; }
 
 // Keeps a copy of every frame shown at once (before waits that must show it).
-struct Snapshots : platform::FramebufferOnly {
+struct Snapshots : TextAtClose {
+  using TextAtClose::TextAtClose;
   void update(platform::Framebuffer& fb, bool now) override {
     if (now) frames.emplace_back(fb.data(), fb.data() + 640 * 480);
   }
@@ -53,10 +54,13 @@ TEST_F(AnlTest, HundredSamplesGiveHundredAndOneBarsAndTheEndLabel) {
     ASSERT_EQ(fb().at(103, y), 10);
   }
 
-  EXPECT_EQ(env.text(15, 1, 12), "T0147.500.0N");
-  EXPECT_EQ(env.text(1, 1, 12), "T0145.000.0N");
-  EXPECT_EQ(env.text(60, 24, 17), "100 Campionamenti");
-  EXPECT_EQ(env.text(30, 25, 34), "ESC esci. C cursore. ENTER ripeti.");
+  EXPECT_EQ(shown(15, 1, 12), "T0147.500.0N");
+  EXPECT_EQ(shown(1, 1, 12), "T0145.000.0N");
+  EXPECT_EQ(shown(60, 24, 17), "100 Campionamenti");
+  EXPECT_EQ(shown(30, 25, 34), "ESC esci. C cursore. ENTER ripeti.");
+  // Esc in the end menu went back to a blank text screen: those texts belonged to the plot.
+  EXPECT_FALSE(platform::graphics().is_open());
+  EXPECT_EQ(env.rows(1, 25), std::string(24, '\n'));
   // The same label on the graphics screen, as text cells of 8 x 16 pixels.
   platform::Graphics ref(std::make_unique<platform::FramebufferOnly>());
   ASSERT_EQ(ref.open(), "");
@@ -69,8 +73,8 @@ TEST_F(AnlTest, HundredSamplesGiveHundredAndOneBarsAndTheEndLabel) {
 // Guards against a sweep that tunes above the receiver's top or ends before it, and against
 // the error signal going unseen on the graphics screen.
 TEST_F(AnlTest, SweepEndingAbove2032MhzStopsAtTheTop) {
-  auto shots = std::make_unique<Snapshots>();
-  Snapshots& shown = *shots;
+  auto shots = std::make_unique<Snapshots>(at_close);
+  Snapshots& seen = *shots;
   platform::set_graphics_backend(std::move(shots));
   Form f;
   f.mhz = "2031";
@@ -83,9 +87,9 @@ TEST_F(AnlTest, SweepEndingAbove2032MhzStopsAtTheTop) {
   EXPECT_EQ(port->tunes.back(), "T2032.000.0N");
   EXPECT_EQ(freq_int, 20320000);
   EXPECT_EQ(freq_mem[5], 20320000);
-  EXPECT_EQ(env.text(15, 1, 12), "T2032.000.0N");
+  EXPECT_EQ(shown(15, 1, 12), "T2032.000.0N");
   // The message stays on row 25; the end menu is written over its middle.
-  EXPECT_EQ(env.text(19, 25, 11), " La frequen");
+  EXPECT_EQ(shown(19, 25, 11), " La frequen");
   // The error signal sounded (ten high-low pairs) and left the graphics screen as it was.
   int high = 0;
   for (const auto& e : env.speaker.events) high += e.hz == 2000;
@@ -103,8 +107,8 @@ TEST_F(AnlTest, SweepEndingAbove2032MhzStopsAtTheTop) {
         if (shot[static_cast<size_t>(y) * 640 + x] != ref.framebuffer().at(x, y)) return false;
     return true;
   };
-  ASSERT_GE(shown.frames.size(), 2u);
-  const auto& during = shown.frames[shown.frames.size() - 2];
+  ASSERT_GE(seen.frames.size(), 2u);
+  const auto& during = seen.frames[seen.frames.size() - 2];
   EXPECT_TRUE(shows(during, 15, 24, 17));
   EXPECT_TRUE(shows(during, 19, 25, 13));
 }
@@ -164,7 +168,7 @@ TEST_F(AnlTest, CapitalPPausesUntilTheNextKey) {
   for (size_t i = 1; i < port->data_times.size(); ++i)
     longest = std::max(longest, port->data_times[i] - port->data_times[i - 1]);
   EXPECT_GE(longest, 58000u);
-  EXPECT_EQ(env.text(30, 25, 34), "ESC esci. C cursore. ENTER ripeti.");
+  EXPECT_EQ(shown(30, 25, 34), "ESC esci. C cursore. ENTER ripeti.");
 }
 
 // Guards against Esc during a sweep leaving the graphics screen open or the sweep going on.
@@ -186,7 +190,7 @@ TEST_F(AnlTest, EnterRepeatsTheSweepFromTheStartFrequency) {
   ASSERT_EQ(port->tunes.size(), 202u);
   EXPECT_EQ(port->tunes[100], "T0147.500.0N");
   EXPECT_EQ(port->tunes[101], "T0145.000.0N");
-  EXPECT_EQ(env.text(1, 24, 30), "Freq.= T0147.500.0N  Loop n. 2");
+  EXPECT_EQ(shown(1, 24, 30), "Freq.= T0147.500.0N  Loop n. 2");
 }
 
 // Guards against the extra files missing or disagreeing with the plot.
@@ -222,7 +226,7 @@ TEST_F(AnlTest, AFileThatCannotBeWrittenIsReportedOnTheGraphicsScreen) {
   type_form({});
   type_at(kAfterSweep, "\x1b");
   EXPECT_EQ(run(), 0);
-  EXPECT_NE(env.row(22).find("qvnanl.csv non scritto"), std::string::npos);
+  EXPECT_NE(shown_row(22).find("qvnanl.csv non scritto"), std::string::npos);
   EXPECT_TRUE(env.exists("qvnanl.png"));
 }
 
