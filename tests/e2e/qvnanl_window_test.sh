@@ -130,5 +130,7 @@ esac
 e2e_keys Escape
 e2e_wait_shell 10 || e2e_fail "qvnanl did not end after Esc"
 e2e_wait_for "exit 0" || e2e_fail "qvnanl did not end with status 0"
+# Back in text mode the plot's texts are gone, as a switch of the video mode blanked them.
+e2e_wait_gone "Campionamenti" 5 || e2e_fail "the plot's texts stayed on the terminal"
 e2e_expect_sane_terminal
 e2e_pass
