@@ -151,6 +151,7 @@ TEST_F(AnlTest, SampleCountMustLieBetween100And600) {
   EXPECT_EQ(run(), 0);
   EXPECT_EQ(num_camp, 600);
   EXPECT_EQ(port->tunes.size(), 601u);
+  EXPECT_EQ(freq_mem[601], 1450000 + 600 * 250);  // the last plotted column has its entry too
 }
 
 // Guards against steps beyond the limits changing the frequency.

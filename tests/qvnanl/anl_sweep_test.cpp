@@ -171,6 +171,15 @@ TEST_F(AnlTest, CapitalPPausesUntilTheNextKey) {
   EXPECT_EQ(shown(30, 25, 34), "ESC esci. C cursore. ENTER ripeti.");
 }
 
+// Guards against a lower-case "c" in the end menu opening the cursor.
+TEST_F(AnlTest, LowerCaseCInTheEndMenuDoesNothing) {
+  type_form({});
+  type_at(kAfterSweep, "c\x1b");
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(shown(1, 24, 19), "Freq.= T0147.500.0N");  // no difference written over it
+  EXPECT_EQ(env.keys.remaining(), 0u);
+}
+
 // Guards against Esc during a sweep leaving the graphics screen open or the sweep going on.
 TEST_F(AnlTest, EscDuringTheSweepEndsTheProgram) {
   type_form({});
