@@ -1,10 +1,10 @@
 // Samples per second of an analyzer sweep on the real clock against the pacing bound: every
-// byte of an exchange waits `rit` ms, so a step with one settling request that brings a level
+// byte of an exchange waits `rit` ms, so a step whose settling requests bring a level
 // costs (14 + 4 * (rit_ - 1)) * rit ms and nothing else should add to it. The receiver is the
 // in-process simulator answering a level to every request. Side by side: the plot on the
 // framebuffer alone (the baseline), in an SDL window (on the display when DISPLAY is set,
-// else on SDL's off-screen driver: drawing and showing frames), and with a 5 ms sleep at every empty look at the keyboard, as the terminal
-// keyboard does when nothing was typed.
+// else on SDL's off-screen driver: drawing and showing frames), and with a 5 ms sleep at
+// every empty look at the keyboard, as the terminal keyboard does when nothing was typed.
 //   bench_anl_rate [samples]     (default 100; 100 to 600)
 #include <algorithm>
 #include <chrono>
