@@ -53,6 +53,9 @@ constexpr const char* kPng = "qvnanl.png";
 constexpr const char* kCsv = "qvnanl.csv";
 // How long a port error stays on the message line when no key is pressed.
 constexpr uint64_t kAttesaErrorePortaMs = 2000;
+// How long the communication report stays up: the PC's bell held the program about that long,
+// while the bell here returns at once and the report would never be seen.
+constexpr int kAvvisoComunicazioneMs = 250;
 
 struct Etichetta {
   const char* testo;
@@ -165,6 +168,8 @@ int anl_tasto() {
 void problemi_comunicazione() {
   scrivi(1, 25, "Problemi di comunicazione tra PC e QUORVAN");
   beep();
+  gr().show();
+  platform::pause_ms(kAvvisoComunicazioneMs);
   scrivi(1, 25, "%42s", "");
   scrivi(30, 25, "%s", kPausaEsc);
 }

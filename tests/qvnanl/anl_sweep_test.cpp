@@ -132,8 +132,12 @@ TEST_F(AnlTest, SettlingRequestsPerStepFollowTheDelay) {
   }
 }
 
-// Guards against a sweep that hangs on a silent receiver or plots a bar without a level.
+// Guards against a sweep that hangs on a silent receiver or plots a bar without a level, and
+// against a report blanked before it was ever shown.
 TEST_F(AnlTest, NoLevelReplyReportsAfter502RequestsAndGoesOn) {
+  auto shots = std::make_unique<Snapshots>(at_close);
+  Snapshots& seen = *shots;
+  platform::set_graphics_backend(std::move(shots));
   port->level = [](long) { return 'x'; };
   type_form({});
   type_at(kAfterSweep * 100, "\x1b");
@@ -144,6 +148,16 @@ TEST_F(AnlTest, NoLevelReplyReportsAfter502RequestsAndGoesOn) {
   for (int col = 1; col <= 101; ++col)
     for (int y = 19; y <= 288; ++y) ASSERT_FALSE(bar_pixel(fb(), col, y));
   EXPECT_EQ(livello_mem[1], 0);
+  // The report, row 25 from column 1, was on the graphics screen for a while at each step.
+  int with_report = 0;
+  for (const auto& f : seen.frames) {
+    bool text = false;
+    for (int y = 24 * 16; y < 25 * 16 && !text; ++y)
+      for (int x = 0; x < 29 * 8 && !text; ++x) text = f[static_cast<size_t>(y) * 640 + x] != 0;
+    with_report += text;
+  }
+  EXPECT_GE(with_report, 101);
+  EXPECT_EQ(shown(1, 25, 29), std::string(29, ' '));  // and blanked again
 }
 
 // Guards against "%" being waited for like a missing reply.
