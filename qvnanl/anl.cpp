@@ -53,8 +53,8 @@ constexpr const char* kPng = "qvnanl.png";
 constexpr const char* kCsv = "qvnanl.csv";
 // How long a port error stays on the message line when no key is pressed.
 constexpr uint64_t kAttesaErrorePortaMs = 2000;
-// How long the communication report stays up: the PC's bell held the program about that long,
-// while the bell here returns at once and the report would never be seen.
+// How long the communication report stays up before it is blanked: its bell returns at once
+// here, and the report would never be seen.
 constexpr int kAvvisoComunicazioneMs = 250;
 
 struct Etichetta {
