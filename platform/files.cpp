@@ -188,4 +188,21 @@ std::string installed_data_file(const std::string& name) {
   return "";
 }
 
+std::string errno_text(int err) {
+  switch (err) {
+    case ENOENT: return "file inesistente";
+    case EACCES:
+    case EPERM: return "permesso negato";
+    case EISDIR: return "e` una cartella";
+    case ENOTDIR: return "percorso non valido";
+    case ENOSPC: return "disco pieno";
+    case EDQUOT: return "spazio su disco esaurito";
+    case EROFS: return "file system in sola lettura";
+    case EIO: return "errore di lettura o scrittura";
+    case ENAMETOOLONG: return "nome troppo lungo";
+    case ENOMEM: return "memoria insufficiente";
+    default: return "errore " + std::to_string(err);
+  }
+}
+
 }  // namespace platform

@@ -28,6 +28,9 @@ int write_file_atomic(const std::string& name, const std::string& data);
 // Appends and syncs; the file is created when missing. On failure no part of `data` stays.
 int append_file(const std::string& name, const std::string& data);
 
+// The reason of a failed file operation in a few Italian words, for the suite's messages.
+std::string errno_text(int err);
+
 // Where an installed copy of a shipped data file ("qvn.hlp", "qvn.CFG", ...) is: beside the
 // programs in ../share/quorvan (any install prefix), else in the configured data folder.
 // Returns the path of the first that exists, "" when there is none.

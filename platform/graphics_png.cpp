@@ -38,7 +38,7 @@ std::string write_png(const std::string& path, int width, int height, const std:
   if (!png_image_write_to_memory(&img, data.data(), &size, 0, pixels.data(), 0, nullptr))
     return std::string("PNG: ") + img.message;
   data.resize(size);
-  if (int e = write_file_atomic(path, data); e != 0) return std::strerror(e);
+  if (int e = write_file_atomic(path, data); e != 0) return errno_text(e);
   return "";
 }
 

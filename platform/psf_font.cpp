@@ -11,6 +11,7 @@
 #include <map>
 
 #include "platform/cp437.h"
+#include "platform/files.h"
 
 namespace platform {
 namespace {
@@ -35,7 +36,7 @@ char32_t utf8_at(const std::vector<uint8_t>& d, size_t& i, size_t end) {
 
 std::string PsfFont::load(const std::string& path) {
   gzFile f = gzopen(path.c_str(), "rb");
-  if (!f) return errno == ENOENT ? "file inesistente" : std::strerror(errno);
+  if (!f) return errno_text(errno);
   std::vector<uint8_t> d;
   uint8_t buf[8192];
   int n;

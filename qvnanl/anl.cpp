@@ -457,7 +457,7 @@ std::string anl_salva(int colonne) {
   }
   if (int e = platform::write_file_atomic(kCsv, righe); e != 0) {
     if (!problema.empty()) problema += "; ";
-    problema += std::string(kCsv) + " non scritto: " + std::strerror(e);
+    problema += std::string(kCsv) + " non scritto: " + platform::errno_text(e);
   }
   return problema;
 }

@@ -80,17 +80,6 @@ std::string upper(std::string_view s) {
   return out;
 }
 
-std::string errno_text(int e) {
-  switch (e) {
-    case ENOENT: return "file non trovato";
-    case EACCES: case EPERM: return "permesso negato";
-    case EISDIR: return "e` una cartella";
-    case ENOSPC: return "disco pieno";
-    case EROFS: return "file system in sola lettura";
-    default: return std::strerror(e);
-  }
-}
-
 bool want_help(const std::vector<std::string>& args) {
   for (const auto& a : args)
     if (a == "--help" || a == "-h") return true;
@@ -105,7 +94,7 @@ bool read_input(const std::string& name, std::string& text, std::ostream& err) {
     return false;
   }
   if (int e = platform::read_file(name, text)) {
-    err << "qvndb: " << name << ": " << errno_text(e) << "\n";
+    err << "qvndb: " << name << ": " << platform::errno_text(e) << "\n";
     return false;
   }
   return true;
@@ -113,7 +102,7 @@ bool read_input(const std::string& name, std::string& text, std::ostream& err) {
 
 bool write_output(const std::string& name, const std::string& data, std::ostream& err) {
   if (int e = platform::write_file_atomic(name, data)) {
-    err << "qvndb: " << name << ": non posso scrivere: " << errno_text(e) << "\n";
+    err << "qvndb: " << name << ": non posso scrivere: " << platform::errno_text(e) << "\n";
     return false;
   }
   return true;
