@@ -616,11 +616,13 @@ void anl_cursore() {
     scrivi(1, 24, " Delta =                ");
     if (risol == 1) scrivi(1, 24, " Delta = %ld KHz", delta_f / 10);
     else scrivi(1, 24, " Delta = %ld00 Hz ", delta_f);
-    if (tasto == 's' || tasto == 'S') tx_freq();
+    // A column the sweep never reached (it stopped at 2032 MHz) has no frequency to send.
+    const bool tunable = freq_mem[x] >= kFreqMin;
+    if ((tasto == 's' || tasto == 'S') && tunable) tx_freq();
     if (tasto != 0 && std::strchr("ALUWNC", tasto)) {
       Modo[0] = static_cast<char>(tasto);
       anl_elabfreq(x);
-      tx_freq();
+      if (tunable) tx_freq();
       scrivi(60, 24, "FREQ: %s", freq);
     }
     tasto = carattere(platform::read_key());

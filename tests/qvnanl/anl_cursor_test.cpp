@@ -118,3 +118,15 @@ TEST_F(AnlTest, AMovedMarkerLeavesNoTickBehindAfterAHalfChange) {
     EXPECT_EQ(fb().at(40, y), 0) << "y " << y;
   }
 }
+
+// Guards against sending a command string of 0 MHz from a column the sweep never reached.
+TEST_F(AnlTest, CursorPastAShortSweepTunesNothing) {
+  Form f;
+  f.mhz = "2031";
+  f.khz = "900";
+  type_form(f);
+  type_at(kAfterSweep, "C+sU\x1b\x1b");
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(port->tunes.size(), 5u);
+  EXPECT_EQ(port->tunes.back(), "T2032.000.0N");
+}
