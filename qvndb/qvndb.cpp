@@ -44,6 +44,8 @@ const char* const kImportHelp =
     "la riga e` segnalata su stderr col suo numero e saltata (mai arrotondata).\n"
     "OUT.db esistente non viene sovrascritto senza --force; la scrittura passa da un file\n"
     "temporaneo rinominato alla fine.\n"
+    "Un nome di OUT.db che qvnmain e qvngen non raggiungono (oltre 12 caratteri, o senza\n"
+    "estensione .db) e` segnalato: il file viene scritto lo stesso.\n"
     "Uscita: 0 tutto importato, 1 righe saltate, 2 errore d'uso o di file.\n";
 
 const char* const kExportHelp =
@@ -260,6 +262,19 @@ void import_bookmarks(std::string_view text, ImportState& st) {
   }
 }
 
+// The database scan takes a name of at most 12 characters and qvngen's pickers offer only
+// "*.db": a list written under another name would be out of both programs' reach.
+void warn_unreachable_name(const std::string& path, std::ostream& err) {
+  constexpr size_t kScanNameMax = 12;
+  std::string name = std::filesystem::path(path).filename().string();
+  if (name.size() < 3 || upper(name.substr(name.size() - 3)) != ".DB")
+    err << "qvndb: attenzione: " << name
+        << " non finisce in .db: i comandi Data_Base di qvngen non lo propongono\n";
+  if (name.size() > kScanNameMax)
+    err << "qvndb: attenzione: " << name << " ha piu` di " << kScanNameMax
+        << " caratteri: la Scansione automatica Data_Base non lo accetta\n";
+}
+
 enum class Format { Chirp, Bookmarks, Unknown };
 
 Format detect(std::string_view text) {
@@ -324,6 +339,7 @@ int cmd_import(const std::vector<std::string>& args, std::ostream& out, std::ost
       return kBadUse;
   }
   if (!write_output(outname, st.db, err)) return kBadUse;
+  warn_unreachable_name(outname, err);
   err << "qvndb: " << st.records << " record scritti in " << outname;
   if (st.skipped) err << ", " << st.skipped << " righe saltate";
   err << "\n";

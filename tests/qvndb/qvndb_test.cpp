@@ -219,3 +219,28 @@ TEST(Qvndb, ArgumentsAndOverwrite) {
   }
   EXPECT_EQ(qvndb_cmd({"--help"}).status, 0);
 }
+
+// An imported list whose name the database scan (12 characters) or qvngen's "*.db" pickers
+// cannot reach is written, and the operator is told why it will not show up there.
+TEST(Qvndb, WarnsAboutNamesTheSuiteCannotReach) {
+  TestEnv env;
+  env.write("l.csv", "Name,Frequency,Mode\r\nA,145.5,FM\r\n");
+  struct Case {
+    const char* out;
+    bool too_long, not_db;
+  };
+  const Case cases[] = {
+      {"lista.db", false, false},      {"Aria2M.DB", false, false},
+      {"abcdefghi.db", false, false},  {"abcdefghij.db", true, false},
+      {"lista.csv", false, true},      {"aeroporti_lombardia", true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.out);
+    Result r = qvndb_cmd({"import", "l.csv", c.out});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(env.read(c.out), "0\r\n" + record("T0145.500.0N", "A"));
+    EXPECT_EQ(has(r.err, "piu` di 12 caratteri: la Scansione automatica Data_Base non lo accetta"),
+              c.too_long) << r.err;
+    EXPECT_EQ(has(r.err, "non finisce in .db"), c.not_db) << r.err;
+  }
+}
