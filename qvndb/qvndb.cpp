@@ -38,8 +38,8 @@ const char* const kImportHelp =
     "    le righe con frequenza 0 sono saltate;\n"
     "  - segnalibri \"Frequency; Name; Modulation; Bandwidth; Tags\" con la frequenza in Hz\n"
     "    (il blocco dei tag prima della prima riga vuota e` saltato).\n"
-    "Modi: AM=A  CW=C  NFM/FM=N  WFM=W  LSB=L  USB=U; attenuatore non inserito (T), salvo una\n"
-    "colonna Attenuator con \"on\". Commento del record: Name e Comment, al piu` 59 caratteri.\n"
+    "Modi: AM/NAM=A  CW/NCW=C  NFM/FM=N  WFM=W  LSB=L  USB=U; attenuatore non inserito (T),\n"
+    "salvo una colonna Attenuator con \"on\". Commento: Name e Comment, al piu` 59 caratteri.\n"
     "Una frequenza fuori da 100 KHz .. 2032 MHz, non multipla di 100 Hz, o un modo sconosciuto:\n"
     "la riga e` segnalata su stderr col suo numero e saltata (mai arrotondata).\n"
     "OUT.db esistente non viene sovrascritto senza --force; la scrittura passa da un file\n"
@@ -609,8 +609,9 @@ std::optional<int64_t> parse_hz(std::string_view text, int scale) {
 
 char mode_letter(std::string_view name) {
   std::string n = upper(trim(name));
-  if (n == "AM" || n == "AM-SYNC") return 'A';
-  if (n == "CW" || n == "CW-L" || n == "CW-U" || n == "CWR") return 'C';
+  // CHIRP's narrow AM and CW are the receiver's AM and CW: it has one filter for each.
+  if (n == "AM" || n == "NAM" || n == "AM-SYNC") return 'A';
+  if (n == "CW" || n == "CWR" || n == "NCW" || n == "NCWR" || n == "CW-L" || n == "CW-U") return 'C';
   if (n == "FM" || n == "NFM" || n == "NARROW FM") return 'N';
   if (n == "WFM" || n.rfind("WFM (", 0) == 0) return 'W';
   if (n == "LSB") return 'L';

@@ -44,6 +44,14 @@ TEST(Qvndb, ParsesFrequenciesExactly) {
       {"-145.5", 6, std::nullopt},   {"99999999999", 6, std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(qvndb::parse_hz(c.text, c.scale), c.hz) << c.text;
+  // Every mode name of CHIRP and the bookmark lists that the receiver has; the rest are unknown.
+  const std::pair<const char*, char> modes[] = {
+      {"AM", 'A'},  {"NAM", 'A'},  {"AM-Sync", 'A'}, {"CW", 'C'},   {"CWR", 'C'},
+      {"NCW", 'C'}, {"NCWR", 'C'}, {"CW-U", 'C'},    {"FM", 'N'},   {"nfm", 'N'},
+      {"Narrow FM", 'N'}, {"WFM", 'W'}, {"WFM (mono)", 'W'}, {"LSB", 'L'}, {"USB", 'U'},
+      {"DV", 0},    {"DMR", 0},    {"Auto", 0},      {"Raw I/Q", 0}, {"", 0},
+  };
+  for (const auto& [name, letter] : modes) EXPECT_EQ(qvndb::mode_letter(name), letter) << name;
   EXPECT_EQ(qvndb::command_for(145500000, 'T', 'N'), "T0145.500.0N");
   EXPECT_EQ(qvndb::command_for(100000, 'R', 'A'), "R0000.100.0A");
 }
