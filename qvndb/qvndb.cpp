@@ -53,6 +53,7 @@ const char* const kExportHelp =
     "Scrive i record di un Data_Base come CSV di CHIRP (predefinito) o come file di segnalibri.\n"
     "CHIRP: Location da 0, Name = prima parola del commento (fino a 8 caratteri), Comment = il\n"
     "resto; se qualche record ha l'attenuatore inserito si aggiunge la colonna Attenuator.\n"
+    "Il modo N (FM stretta) diventa \"FM\" di CHIRP, il modo dei canali in fonia.\n"
     "Segnalibri: frequenza in Hz, nome = commento, modulazione e larghezza di banda dal modo.\n"
     "Uscita: 0 fatto, 1 record non validi saltati, 2 errore d'uso o di file.\n";
 
@@ -404,6 +405,10 @@ const char* bookmark_modulation(char mode) {
   }
 }
 
+// The receiver's narrow FM is the 2 m and 70 cm voice FM, which CHIRP calls "FM"; its "NFM"
+// is the 12.5 kHz channel mode, which would halve a radio's deviation on upload.
+const char* chirp_mode(char m) { return m == 'N' ? "FM" : mode_name(m); }
+
 std::string chirp_csv(const std::vector<DbRecord>& records) {
   bool any_att = false;
   for (const auto& r : records) any_att |= r.cmd[0] == 'R';
@@ -423,7 +428,7 @@ std::string chirp_csv(const std::vector<DbRecord>& records) {
     }
     csv += std::to_string(location++) + "," + csv_field(name, ',') + "," +
            mhz_text(dbformat::command_count(r.cmd)) + ",,0.000000,,88.5,88.5,023,NN," +
-           mode_name(r.cmd[11]) + ",5.00,," + csv_field(rest, ',') + ",,,,";
+           chirp_mode(r.cmd[11]) + ",5.00,," + csv_field(rest, ',') + ",,,,";
     if (any_att) csv += r.cmd[0] == 'R' ? ",on" : ",off";
     csv += "\r\n";
   }

@@ -67,6 +67,9 @@ TEST(Qvndb, RoundTrip) {
   Result e = qvndb_cmd({"export", "orig.db", "list.csv"});
   ASSERT_EQ(e.status, 0) << e.err;
   EXPECT_TRUE(has(env.read("list.csv"), "Attenuator"));
+  // Narrow FM goes out as CHIRP's voice "FM", the mode the 2 m lists come in with.
+  EXPECT_TRUE(has(env.read("list.csv"), "\r\n0,PONTE,145.500000,,0.000000,,88.5,88.5,023,NN,FM,"))
+      << env.read("list.csv");
   Result i = qvndb_cmd({"import", "list.csv", "back.db"});
   ASSERT_EQ(i.status, 0) << i.err;
   EXPECT_EQ(env.read("back.db"), db);
