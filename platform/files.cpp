@@ -44,19 +44,6 @@ bool glob_match(const char* p, const char* s) {
   return *p == 0;
 }
 
-int write_all(int fd, const std::string& data) {
-  size_t off = 0;
-  while (off < data.size()) {
-    ssize_t n = ::write(fd, data.data() + off, data.size() - off);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    off += static_cast<size_t>(n);
-  }
-  return 0;
-}
-
 }  // namespace
 
 std::string resolve_name(const std::string& name) {
@@ -129,29 +116,64 @@ int read_file(const std::string& name, std::string& out) {
   return 0;
 }
 
-int write_file_atomic(const std::string& name, const std::string& data) {
-  std::string target = resolve_name(name);
-  auto [dir, base] = split(target);
-  std::string tmpl = dir + "/." + base + ".tmpXXXXXX";
-  int fd = ::mkstemp(tmpl.data());
-  if (fd < 0) return errno;
-  struct stat st;
-  if (::stat(target.c_str(), &st) == 0) ::fchmod(fd, st.st_mode & 07777);
-  else ::fchmod(fd, 0644);
-  int e = write_all(fd, data);
-  if (!e && ::fsync(fd) != 0) e = errno;
-  if (::close(fd) != 0 && !e) e = errno;
-  if (!e && ::rename(tmpl.c_str(), target.c_str()) != 0) e = errno;
-  if (e) {
-    ::unlink(tmpl.c_str());
-    return e;
+int write_all(int fd, const char* p, size_t n) {
+  while (n > 0) {
+    ssize_t w = ::write(fd, p, n);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    p += w;
+    n -= static_cast<size_t>(w);
   }
-  int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  return 0;
+}
+
+ReplacementFile::ReplacementFile(std::string target) : target_(std::move(target)) {}
+
+ReplacementFile::~ReplacementFile() {
+  if (fd_ >= 0) ::close(fd_);
+  if (!temp_.empty()) ::unlink(temp_.c_str());
+}
+
+int ReplacementFile::open(mode_t mode) {
+  auto [dir, base] = split(target_);
+  std::string tmpl = dir + "/." + base + ".tmpXXXXXX";
+  int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
+  if (fd < 0) return errno;
+  fd_ = fd;
+  temp_ = tmpl;
+  return ::fchmod(fd_, mode & 07777) != 0 ? errno : 0;
+}
+
+int ReplacementFile::write(const char* p, size_t n) { return write_all(fd_, p, n); }
+
+int ReplacementFile::commit() {
+  int e = ::fsync(fd_) != 0 ? errno : 0;
+  if (::close(fd_) != 0 && !e) e = errno;
+  fd_ = -1;
+  if (!e && ::rename(temp_.c_str(), target_.c_str()) != 0) e = errno;
+  if (e) return e;  // the destructor removes the temporary file
+  temp_.clear();
+  int dfd = ::open(split(target_).first.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd >= 0) {
     ::fsync(dfd);
     ::close(dfd);
   }
   return 0;
+}
+
+mode_t replacement_mode(const std::string& target) {
+  struct stat st;
+  return ::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? st.st_mode & 07777 : 0644;
+}
+
+int write_file_atomic(const std::string& name, const std::string& data) {
+  std::string target = resolve_name(name);
+  ReplacementFile f(target);
+  if (int e = f.open(replacement_mode(target))) return e;
+  if (int e = f.write(data.data(), data.size())) return e;
+  return f.commit();
 }
 
 int append_file(const std::string& name, const std::string& data) {
@@ -163,7 +185,7 @@ int append_file(const std::string& name, const std::string& data) {
     ::close(fd);
     return e;
   }
-  int e = write_all(fd, data);
+  int e = write_all(fd, data.data(), data.size());
   if (!e && ::fsync(fd) != 0) e = errno;
   // What a full disk let through is taken back: the file never ends in half a line.
   if (e && ::ftruncate(fd, st.st_size) == 0) ::fsync(fd);

@@ -3,6 +3,9 @@
 // as "*.db" and "*.*" match the old way ("*.*" matches every name; case is ignored).
 // Functions return 0 or an errno value.
 #pragma once
+#include <sys/types.h>
+
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -25,6 +28,30 @@ int read_file(const std::string& name, std::string& out);
 // Writes `data` to a temporary file beside `name`, syncs it and renames it over `name`:
 // `name` holds either the old or the new content at every moment.
 int write_file_atomic(const std::string& name, const std::string& data);
+// A new content for `target` (a resolved name) written beside it and put in its place whole:
+// open(), write through fd() or write(), then commit() syncs it, renames it over `target` and
+// syncs the folder. Without commit() the temporary file is removed; `target` is never half
+// written.
+class ReplacementFile {
+ public:
+  explicit ReplacementFile(std::string target);
+  ~ReplacementFile();
+  ReplacementFile(const ReplacementFile&) = delete;
+  ReplacementFile& operator=(const ReplacementFile&) = delete;
+  int open(mode_t mode);  // 0 or an errno value
+  int fd() const { return fd_; }
+  int write(const char* p, size_t n);
+  int commit();
+
+ private:
+  std::string target_, temp_;
+  int fd_ = -1;
+};
+// The permission bits a replacement of `target` keeps: the file's own, or 0644 for a new one.
+mode_t replacement_mode(const std::string& target);
+// Writes all of [p, p + n) to fd, going on after interrupted writes; 0 or an errno value.
+int write_all(int fd, const char* p, size_t n);
+
 // Appends and syncs; the file is created when missing. On failure no part of `data` stays.
 int append_file(const std::string& name, const std::string& data);
 

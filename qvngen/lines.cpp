@@ -24,19 +24,6 @@ constexpr char kCtrlZ = 0x1A;
 constexpr size_t kWriteBlock = 1 << 20;
 constexpr size_t kReadBlock = 1 << 20;
 
-int write_all(int fd, const char* p, size_t n) {
-  while (n > 0) {
-    ssize_t w = ::write(fd, p, n);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    p += w;
-    n -= static_cast<size_t>(w);
-  }
-  return 0;
-}
-
 // Reads up to `n` bytes; `got` says how many came before the end of the file.
 int read_all(int fd, char* p, size_t n, size_t& got) {
   got = 0;
@@ -77,7 +64,7 @@ class LineWriter {
     }
   }
   void flush() {
-    if (!err_ && used_ > 0) err_ = write_all(fd_, buf_.data(), used_);
+    if (!err_ && used_ > 0) err_ = platform::write_all(fd_, buf_.data(), used_);
     used_ = 0;
   }
   int fd_;
@@ -134,41 +121,14 @@ bool before(const Entry& a, const Entry& b) {
   return c != 0 ? c < 0 : a.len < b.len;
 }
 
-std::pair<std::string, std::string> split_path(const std::string& path) {
-  size_t p = path.rfind('/');
-  if (p == std::string::npos) return {".", path};
-  return {p == 0 ? "/" : path.substr(0, p), path.substr(p + 1)};
-}
-
-void sync_dir(const std::string& dir) {
-  int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd >= 0) {
-    ::fsync(dfd);
-    ::close(dfd);
-  }
-}
-
 // The sorted lines into a new file beside `target`, synced, then renamed over it.
 int replace_sorted(const std::string& target, mode_t mode, const std::vector<Entry>& v) {
-  auto [dir, base] = split_path(target);
-  std::string tmp = dir + "/." + base + ".sortXXXXXX";
-  int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
-  if (fd < 0) return errno;
-  int e = ::fchmod(fd, mode & 07777) != 0 ? errno : 0;
-  if (!e) {
-    LineWriter w(fd);
-    for (const Entry& x : v) w.line(x.p, x.len);
-    e = w.finish();
-  }
-  if (!e && ::fsync(fd) != 0) e = errno;
-  if (::close(fd) != 0 && !e) e = errno;
-  if (!e && ::rename(tmp.c_str(), target.c_str()) != 0) e = errno;
-  if (e) {
-    ::unlink(tmp.c_str());
-    return e;
-  }
-  sync_dir(dir);
-  return 0;
+  platform::ReplacementFile f(target);
+  if (int e = f.open(mode)) return e;
+  LineWriter w(f.fd());
+  for (const Entry& x : v) w.line(x.p, x.len);
+  if (int e = w.finish()) return e;
+  return f.commit();
 }
 
 // Matching lines of data[0, size) (whole lines only) to the writer.

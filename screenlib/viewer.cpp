@@ -230,19 +230,6 @@ size_t pick(const std::vector<std::string>& names) {
 
 constexpr size_t kCopyBlock = 1 << 16;
 
-int write_all(int fd, const char* p, size_t n) {
-  while (n > 0) {
-    ssize_t w = ::write(fd, p, n);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    p += w;
-    n -= static_cast<size_t>(w);
-  }
-  return 0;
-}
-
 // The source streamed block by block into a temporary file beside the destination, synced and
 // renamed over it: the destination is the old file or the whole copy, never half of one.
 // `op` tells which kind of step failed. 0 or an errno value.
@@ -266,16 +253,8 @@ int copy_through_temp(const char* source, const char* destination, CritOp& op) {
     ::close(in);
     return e;
   }
-  const size_t slash = target.rfind('/');
-  const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
-  std::string tmp = dir + "/." + target.substr(slash + 1) + ".copyXXXXXX";
-  int out = ::mkostemp(tmp.data(), O_CLOEXEC);
-  if (out < 0) {
-    int e = errno;
-    ::close(in);
-    return e;
-  }
-  int e = ::fchmod(out, exists && S_ISREG(old.st_mode) ? old.st_mode & 07777 : 0644) != 0 ? errno : 0;
+  platform::ReplacementFile out(target);
+  int e = out.open(exists && S_ISREG(old.st_mode) ? old.st_mode & 07777 : 0644);
   std::vector<char> buf(kCopyBlock);
   while (!e) {
     op = CritOp::Read;
@@ -286,22 +265,12 @@ int copy_through_temp(const char* source, const char* destination, CritOp& op) {
     }
     if (n == 0) break;
     op = CritOp::Write;
-    e = write_all(out, buf.data(), static_cast<size_t>(n));
+    e = out.write(buf.data(), static_cast<size_t>(n));
   }
   ::close(in);
-  if (!e) op = CritOp::Write;
-  if (!e && ::fsync(out) != 0) e = errno;
-  if (::close(out) != 0 && !e) e = errno;
-  if (!e && ::rename(tmp.c_str(), target.c_str()) != 0) e = errno;
-  if (e) {
-    ::unlink(tmp.c_str());
-    return e;
-  }
-  if (int d = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); d >= 0) {
-    ::fsync(d);
-    ::close(d);
-  }
-  return 0;
+  if (e) return e;
+  op = CritOp::Write;
+  return out.commit();
 }
 
 }  // namespace
