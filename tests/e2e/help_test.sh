@@ -15,7 +15,7 @@ e2e_keys Down Down Down Down Down
 e2e_wait_row 12 "-> Spiegazioni" || e2e_fail "Spiegazioni was not selected"
 e2e_keys Enter
 e2e_wait_for "GUIDA ALL'USO DEL PROGRAMMA" || e2e_fail "the help text did not show"
-e2e_wait_for "HELP" 2 || e2e_fail "the viewer's title is missing"
+e2e_wait_for "HELP" || e2e_fail "the viewer's title is missing"
 
 e2e_keys PageDown
 e2e_wait_for "First Page" 2 && e2e_fail "PgDn on the first page went nowhere"

@@ -24,6 +24,8 @@
 #   e2e_expect_row N TEXT      fail unless row N contains TEXT
 #   e2e_expect_row_starts N TEXT  fail unless row N starts with TEXT
 #   e2e_expect_cursor X Y      fail unless the cursor is at column X, row Y
+#                              (the three expectations wait as e2e_wait_row does before they
+#                              fail: tmux may show a screen half painted)
 #   e2e_expect_sane_terminal   clear the pane, run "stty -a" and fail unless the line
 #                              discipline is back to shell modes (icanon, echo, icrnl, opost)
 #   e2e_resize COLS ROWS       resize the pane's window
@@ -32,6 +34,8 @@
 #   e2e_pass                   end the test as passed
 #
 # Waits are timeouts for slow machines, never measurements: no test asserts a time.
+# QVN_E2E_SLOW (a whole number, default 1) stretches every timeout, for slow builds such as
+# the sanitizer one.
 
 set -u
 
@@ -109,11 +113,12 @@ e2e_cursor() {
   echo "$(($1 + 1)) $(($2 + 1))"
 }
 
-# e2e_poll SECS COMMAND...: runs COMMAND every 0.1 s until it succeeds or SECS have passed.
+# e2e_poll SECS COMMAND...: runs COMMAND every 0.1 s until it succeeds or SECS (times
+# QVN_E2E_SLOW) have passed.
 e2e_poll() {
   local secs="$1"
   shift
-  local tries=$((secs * 10))
+  local tries=$((secs * 10 * ${QVN_E2E_SLOW:-1}))
   while [ "$tries" -gt 0 ]; do
     "$@" && return 0
     sleep 0.1
@@ -143,22 +148,27 @@ e2e_program_pid() {
 }
 
 e2e_expect_row() {
-  e2e_row_has "$1" "$2" || e2e_fail "row $1 does not contain \"$2\": \"$(e2e_row "$1")\""
+  e2e_wait_row "$1" "$2" || e2e_fail "row $1 does not contain \"$2\": \"$(e2e_row "$1")\""
 }
 
-e2e_expect_row_starts() {
+e2e_row_starts() {
   local row
   row="$(e2e_row "$1")"
   case "$row" in
-    "$2"*) ;;
-    *) e2e_fail "row $1 does not start with \"$2\": \"$row\"" ;;
+    "$2"*) return 0 ;;
   esac
+  return 1
 }
 
+e2e_expect_row_starts() {
+  e2e_poll 10 e2e_row_starts "$1" "$2" ||
+    e2e_fail "row $1 does not start with \"$2\": \"$(e2e_row "$1")\""
+}
+
+e2e_cursor_at() { [ "$(e2e_cursor)" = "$1 $2" ]; }
+
 e2e_expect_cursor() {
-  local at
-  at="$(e2e_cursor)"
-  [ "$at" = "$1 $2" ] || e2e_fail "cursor at ($at), expected ($1 $2)"
+  e2e_poll 10 e2e_cursor_at "$1" "$2" || e2e_fail "cursor at ($(e2e_cursor)), expected ($1 $2)"
 }
 
 # The local modes come last in stty's listing, echo last of the words picked.

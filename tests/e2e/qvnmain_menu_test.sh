@@ -23,8 +23,7 @@ bells="$E2E_DIR/bells"
 e2e_tmux set-option -g bell-action any >/dev/null
 e2e_tmux set-hook -g alert-bell "run-shell 'echo bell >> $bells'"
 e2e_keys Escape
-for _ in $(seq 50); do [ -s "$bells" ] && break; sleep 0.1; done
-[ -s "$bells" ] || e2e_fail "ESC in the main menu did not beep"
+e2e_poll 10 test -s "$bells" || e2e_fail "ESC in the main menu did not beep"
 e2e_expect_row 7 "║-> File        <-║"
 
 # File opens on its second item, Copia; ESC closes it with nothing run.
