@@ -14,6 +14,7 @@ qvngen="$(e2e_program qvngen)"
 # what it showed before, and the cursor must be where it was.
 shrink_and_back() {
   local before at
+  e2e_wait_still || e2e_fail "the screen did not settle"
   before="$(e2e_screen)"
   at="$(e2e_cursor)"
   while [ $# -ge 2 ]; do

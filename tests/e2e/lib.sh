@@ -20,6 +20,8 @@
 #   e2e_wait_row N TEXT [SECS] wait until row N contains TEXT
 #   e2e_wait_gone TEXT [SECS]  wait until TEXT no longer shows anywhere in the pane
 #   e2e_wait_shell [SECS]      wait until the program in the pane has ended (the shell is back)
+#   e2e_wait_still [SECS]      wait until the pane and the cursor have not changed for half a
+#                              second (a screen painted whole, to be kept for comparison)
 #   e2e_program_pid            pid of the program running in the pane (empty when none)
 #   e2e_expect_row N TEXT      fail unless row N contains TEXT
 #   e2e_expect_row_starts N TEXT  fail unless row N starts with TEXT
@@ -134,6 +136,23 @@ e2e_wait_for() { e2e_poll "${2:-10}" e2e_has_text "$1"; }
 e2e_lacks_text() { ! e2e_has_text "$1"; }
 e2e_wait_gone() { e2e_poll "${2:-10}" e2e_lacks_text "$1"; }
 e2e_wait_row() { e2e_poll "${3:-10}" e2e_row_has "$1" "$2"; }
+
+e2e_wait_still() {
+  local tries=$((${1:-10} * 10 * ${QVN_E2E_SLOW:-1})) same=0 last="" now
+  while [ "$tries" -gt 0 ]; do
+    now="$(e2e_cursor)|$(e2e_screen)"
+    if [ "$now" = "$last" ]; then
+      same=$((same + 1))
+      [ "$same" -ge 5 ] && return 0
+    else
+      same=0
+      last="$now"
+    fi
+    sleep 0.1
+    tries=$((tries - 1))
+  done
+  return 1
+}
 
 e2e_shell_is_back() {
   [ "$(e2e_tmux display-message -p -t "$E2E_SESSION" '#{pane_current_command}')" = "$E2E_SHELL_NAME" ]
