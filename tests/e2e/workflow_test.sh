@@ -53,6 +53,18 @@ check="$("$qvndb" check lista.db 2>&1)" || e2e_fail "qvndb check finds problems:
 e2e_run "clear; QVN_COM1=$E2E_DIR/com1 $qvnmain"
 e2e_wait_row 25 "ENTER per attivare l'opzione." || e2e_fail "qvnmain did not show its main menu"
 
+# Parametri > Ritardo 40 ms: the level is read a fixed time after the request, and on a loaded
+# machine the default 7 ms can end before qvnsim has answered (the previous reply is read).
+e2e_keys Down Down Down Down Enter
+e2e_wait_row 7 "║-> Porte   <-║" || e2e_fail "Parametri did not open"
+e2e_keys Down Enter
+e2e_wait_row 19 " Ritardo ....... " || e2e_fail "the delay form did not show"
+e2e_type 40
+e2e_keys Enter
+e2e_wait_row 21 " Dati corretti (S)/N " || e2e_fail "the delay form did not ask for confirmation"
+e2e_keys Enter
+e2e_wait_row 25 "ENTER per attivare l'opzione." || e2e_fail "the delay form did not end"
+
 # 2. Data_Base > Visualizza: qvngen's picker offers lista.db, its viewer shows every line.
 e2e_keys Down Enter
 e2e_wait_row 7 "║-> Inserisci  <-║" || e2e_fail "Data_Base did not open"
@@ -104,13 +116,18 @@ e2e_expect_row_starts 10 "║T0124.675.0A  TWR Torre Linate "
 
 # ENTER goes on: 145.350 has nothing, so the next stop is 145.500, then the next pass.
 e2e_keys Enter
-e2e_wait_row 10 "T0145.500.0N  S20 Simplex, chiamata" 30 || e2e_fail "the scan did not stop on 145.500"
-e2e_wait_row 25 "$hit_prompt" 20 || e2e_fail "no hit prompt at 145.500"
+e2e_wait_row 10 "T0145.500.0N  S20 Simplex, chiamata" 30 || e2e_fail "the scan did not reach 145.500"
+# The record shows on row 10 while it is scanned too: a stop is a screen that stays still.
+e2e_wait_still 20 || e2e_fail "the scan did not stop"
+e2e_expect_row_starts 10 "║T0145.500.0N  S20 Simplex, chiamata"
+e2e_expect_row 25 "$hit_prompt"
 e2e_expect_row 1 " LOOP n.1 "
 e2e_keys Enter
 e2e_wait_row 1 " LOOP n.2 " 30 || e2e_fail "the scan did not start its second pass"
-e2e_wait_row 10 "T0124.675.0A  TWR Torre Linate" 30 || e2e_fail "the second pass did not stop on 124.675"
-e2e_wait_row 25 "$hit_prompt" 20 || e2e_fail "no hit prompt in the second pass"
+e2e_wait_row 10 "T0124.675.0A  TWR Torre Linate" 30 || e2e_fail "the second pass did not reach 124.675"
+e2e_wait_still 20 || e2e_fail "the second pass did not stop"
+e2e_expect_row_starts 10 "║T0124.675.0A  TWR Torre Linate"
+e2e_expect_row 25 "$hit_prompt"
 e2e_keys Escape
 e2e_wait_row 25 "ENTER per attivare l'opzione." 20 || e2e_fail "ESC at a hit did not end the scan"
 e2e_keys Up Enter
