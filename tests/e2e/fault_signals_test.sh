@@ -148,25 +148,7 @@ for sig in INT TERM HUP; do
   e2e_keys Down Down Enter
   e2e_wait_row 5 " ATTENZIONE sto per cancellare il file QVNTMP.TMP" || e2e_fail "the warning did not show"
   e2e_keys Enter
-  e2e_wait_row 9 " Modo  (ACNWLU)  " || e2e_fail "the F1 form did not show"
-  e2e_type N
-  e2e_type 145
-  e2e_keys Enter
-  e2e_type 0000N
-  e2e_wait_row 15 " Dati corretti (S)/N " || e2e_fail "the F1 form did not ask for confirmation"
-  e2e_keys Enter
-  e2e_wait_row 19 " MHz  (max 2032) " || e2e_fail "the F2 form did not show"
-  e2e_type 145
-  e2e_keys Enter
-  e2e_type 100
-  e2e_wait_row 22 " Dati corretti (S)/N " || e2e_fail "the F2 form did not ask for confirmation"
-  e2e_keys Enter
-  e2e_wait_row 8 " Step (K/H) ......... " || e2e_fail "the step form did not show"
-  e2e_type K
-  e2e_type 5
-  e2e_keys Enter
-  e2e_wait_row 11 " Dati corretti (S)/N " || e2e_fail "the step form did not ask for confirmation"
-  e2e_keys Enter
+  e2e_qvnmain_range_forms N 145 0000N 145 100 K 5
   e2e_wait_row 9 "SCANNER da F1/F2 e memorizza" || e2e_fail "the scan did not start"
   e2e_poll 30 lines_at_least 30 || e2e_fail "the scan stored fewer than 30 hits"
   signal "$sig"

@@ -35,6 +35,12 @@
 #   e2e_skip MESSAGE           end the test as skipped
 #   e2e_pass                   end the test as passed
 #
+# Steps through qvnmain's screens that several tests share:
+#   e2e_qvnmain_delay MS       from the main menu, Parametri > Ritardo MS, back to the menu
+#   e2e_qvnmain_range_forms MODE MHZ1 REST1 MHZ2 KHZ2 UNIT STEP
+#                              the F1, F2 and step forms of a range scan, from the F1 form on
+#                              (REST1: kHz, hundreds digit and attenuator letter, e.g. 5000N)
+#
 # Waits are timeouts for slow machines, never measurements: no test asserts a time.
 # QVN_E2E_SLOW (a whole number, default 1) stretches every timeout, for slow builds such as
 # the sanitizer one.
@@ -208,3 +214,37 @@ e2e_expect_sane_terminal() {
 }
 
 e2e_resize() { e2e_tmux resize-window -t "$E2E_SESSION" -x "$1" -y "$2" >/dev/null; }
+
+e2e_qvnmain_delay() {
+  e2e_keys Down Down Down Down Enter
+  e2e_wait_row 7 "║-> Porte   <-║" || e2e_fail "Parametri did not open"
+  e2e_keys Down Enter
+  e2e_wait_row 19 " Ritardo ....... " || e2e_fail "the delay form did not show"
+  e2e_type "$1"
+  e2e_keys Enter
+  e2e_wait_row 21 " Dati corretti (S)/N " || e2e_fail "the delay form did not ask for confirmation"
+  e2e_keys Enter
+  e2e_wait_row 25 "ENTER per attivare l'opzione." || e2e_fail "the delay form did not end"
+}
+
+e2e_qvnmain_range_forms() {
+  e2e_wait_row 9 " Modo  (ACNWLU)  " || e2e_fail "the F1 form did not show"
+  e2e_type "$1"
+  e2e_type "$2"
+  e2e_keys Enter
+  e2e_type "$3"
+  e2e_wait_row 15 " Dati corretti (S)/N " || e2e_fail "the F1 form did not ask for confirmation"
+  e2e_keys Enter
+  e2e_wait_row 19 " MHz  (max 2032) " || e2e_fail "the F2 form did not show"
+  e2e_type "$4"
+  e2e_keys Enter
+  e2e_type "$5"
+  e2e_wait_row 22 " Dati corretti (S)/N " || e2e_fail "the F2 form did not ask for confirmation"
+  e2e_keys Enter
+  e2e_wait_row 8 " Step (K/H) ......... " || e2e_fail "the step form did not show"
+  e2e_type "$6"
+  e2e_type "$7"
+  e2e_keys Enter
+  e2e_wait_row 11 " Dati corretti (S)/N " || e2e_fail "the step form did not ask for confirmation"
+  e2e_keys Enter
+}

@@ -31,15 +31,7 @@ e2e_wait_row 25 "ENTER per attivare l'opzione." || e2e_fail "qvnmain did not sho
 # Parametri > Ritardo: 40 ms between the steps of an exchange. The level is read from the data
 # register a fixed time after the request; on a loaded machine the default 7 ms may end before
 # qvnsim has answered, and the previous channel's reply is read again.
-e2e_keys Down Down Down Down Enter
-e2e_wait_row 7 "║-> Porte   <-║" || e2e_fail "Parametri did not open"
-e2e_keys Down Enter
-e2e_wait_row 19 " Ritardo ....... " || e2e_fail "the delay form did not show"
-e2e_type 40
-e2e_keys Enter
-e2e_wait_row 21 " Dati corretti (S)/N " || e2e_fail "the delay form did not ask for confirmation"
-e2e_keys Enter
-e2e_wait_row 25 "ENTER per attivare l'opzione." || e2e_fail "the delay form did not end"
+e2e_qvnmain_delay 40
 
 # Monitorizza (two rows down from File), then Scanner e Memorizza (two rows down).
 e2e_keys Down Down Enter
@@ -52,24 +44,7 @@ e2e_keys Enter
 # F1: AM, 124 MHz, 650 kHz, hundreds 0, attenuator N; F2: 124 MHz 700 kHz; step K 25.
 e2e_wait_row 9 " Modo  (ACNWLU)  " || e2e_fail "the F1 form did not show"
 e2e_expect_row 1 " SCANNER da F1 a F2 e memorizza "
-e2e_type "A"
-e2e_type "124"
-e2e_keys Enter
-e2e_type "6500N"
-e2e_wait_row 15 " Dati corretti (S)/N " || e2e_fail "the F1 form did not ask for confirmation"
-e2e_keys Enter
-e2e_wait_row 19 " MHz  (max 2032) " || e2e_fail "the F2 form did not show"
-e2e_type "124"
-e2e_keys Enter
-e2e_type "700"
-e2e_wait_row 22 " Dati corretti (S)/N " || e2e_fail "the F2 form did not ask for confirmation"
-e2e_keys Enter
-e2e_wait_row 8 " Step (K/H) ......... " || e2e_fail "the step form did not show"
-e2e_type "K"
-e2e_type "25"
-e2e_keys Enter
-e2e_wait_row 11 " Dati corretti (S)/N " || e2e_fail "the step form did not ask for confirmation"
-e2e_keys Enter
+e2e_qvnmain_range_forms A 124 6500N 124 700 K 25
 
 e2e_wait_row 9 "SCANNER da F1/F2 e memorizza" || e2e_fail "the scan did not start"
 e2e_expect_row 10 " F1 ........... T0124.650.0A"

@@ -55,15 +55,7 @@ e2e_wait_row 25 "ENTER per attivare l'opzione." || e2e_fail "qvnmain did not sho
 
 # Parametri > Ritardo 40 ms: the level is read a fixed time after the request, and on a loaded
 # machine the default 7 ms can end before qvnsim has answered (the previous reply is read).
-e2e_keys Down Down Down Down Enter
-e2e_wait_row 7 "║-> Porte   <-║" || e2e_fail "Parametri did not open"
-e2e_keys Down Enter
-e2e_wait_row 19 " Ritardo ....... " || e2e_fail "the delay form did not show"
-e2e_type 40
-e2e_keys Enter
-e2e_wait_row 21 " Dati corretti (S)/N " || e2e_fail "the delay form did not ask for confirmation"
-e2e_keys Enter
-e2e_wait_row 25 "ENTER per attivare l'opzione." || e2e_fail "the delay form did not end"
+e2e_qvnmain_delay 40
 
 # 2. Data_Base > Visualizza: qvngen's picker offers lista.db, its viewer shows every line.
 e2e_keys Down Enter
