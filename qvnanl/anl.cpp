@@ -21,7 +21,6 @@
 #include "platform/keyboard.h"
 #include "platform/screen.h"
 #include "platform/serial.h"
-#include "screenlib/crit_error.h"
 #include "screenlib/fields.h"
 #include "screenlib/frames.h"
 #include "screenlib/strings.h"
@@ -644,14 +643,9 @@ void anl_main() {
 
 int qvnanl_run(int argc, char** argv) {
   using namespace qvnanl;
-  Reset_Library();
   anl_reset();
   grafica_init();
-  Calibrate_Delay();
-  Get_Video_Mode("qvn.CFG");
-  Install_Crit_Error();
-  AbortPrint = 0;
-  InputAbsolute = 0;
+  Start_Library("qvn.CFG");
 
   if (argc < 3) {
     cls();

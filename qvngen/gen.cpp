@@ -16,8 +16,6 @@
 #include "common/grafica.h"
 #include "platform/cp437.h"
 #include "platform/files.h"
-#include "screenlib/crit_error.h"
-#include "screenlib/fields.h"
 #include "screenlib/frames.h"
 #include "screenlib/strings.h"
 #include "screenlib/video.h"
@@ -106,13 +104,8 @@ int scegli_file(const TitleBox& box, char* Nome) {
 }
 
 int qvngen_run(int argc, char** argv) {
-  Reset_Library();
   grafica_init();
-  Calibrate_Delay();
-  Get_Video_Mode("qvn.CFG");
-  Install_Crit_Error();
-  AbortPrint = 0;
-  InputAbsolute = 0;
+  Start_Library("qvn.CFG");
   Clr_Scr();
   if (argc < 2) {
     cls();

@@ -3,19 +3,12 @@
 #include <cstring>
 
 #include "common/grafica.h"
-#include "screenlib/crit_error.h"
-#include "screenlib/fields.h"
 #include "screenlib/video.h"
 #include "screenlib/viewer.h"
 
 int qvnhlp_run(int argc, char** argv) {
-  Reset_Library();
   grafica_init();
-  Calibrate_Delay();
-  Get_Video_Mode("qvn.CFG");
-  Install_Crit_Error();
-  AbortPrint = 0;
-  InputAbsolute = 0;
+  Start_Library("qvn.CFG");
 
   if (argc < 2) {
     cls();

@@ -178,3 +178,12 @@ void Reset_Library() {
   AbortPrint = 0;
   CritInstalled = 0;
 }
+
+void Start_Library(const char* settings_file) {
+  Reset_Library();
+  Calibrate_Delay();
+  Get_Video_Mode(settings_file);
+  Install_Crit_Error();
+  AbortPrint = 0;
+  InputAbsolute = 0;
+}

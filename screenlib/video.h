@@ -60,3 +60,6 @@ int16_t WhereY();
 // Puts every library global (colours, delay, keys, field and error-handler state) back to
 // its start value; programs call it first in their _run so each run starts clean.
 void Reset_Library();
+// How every library program starts: Reset_Library, the delay calibrated, the colours of
+// `settings_file` loaded, the critical-error dialogue installed (print and editor modes off).
+void Start_Library(const char* settings_file);
