@@ -13,6 +13,7 @@
 #include "qvngen/gen.h"
 #include "screenlib/crit_error.h"
 #include "screenlib/fields.h"
+#include "screenlib/file_copy.h"
 #include "screenlib/frames.h"
 #include "screenlib/video.h"
 #include "screenlib/viewer.h"

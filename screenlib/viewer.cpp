@@ -1,13 +1,10 @@
-// File viewer, directory picker, line reader and file copy.
+// File viewer, directory picker and line reader.
 // The viewer holds the whole file as one text block and the end of every line (a few bytes
 // per line beyond the text itself); pages are 20 lines on rows 2-21 inside a frame over rows
 // 1-22. The picker's grid is 4 columns (12, 26, 40, 54) by 5 rows (12-16), filled row by row.
 #include "screenlib/viewer.h"
 
-#include <fcntl.h>
 #include <strings.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -226,53 +223,6 @@ size_t pick(const std::vector<std::string>& names) {
   }
 }
 
-// --- file copy ---
-
-constexpr size_t kCopyBlock = 1 << 16;
-
-// The source streamed block by block into a temporary file beside the destination, synced and
-// renamed over it: the destination is the old file or the whole copy, never half of one.
-// `op` tells which kind of step failed. 0 or an errno value.
-int copy_through_temp(const char* source, const char* destination, CritOp& op) {
-  op = CritOp::Open;
-  // Not blocking: a pipe picked by mistake is refused below instead of hanging the copy.
-  int in = ::open(platform::resolve_name(source).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (in < 0) return errno;
-  struct stat st;
-  if (int e = ::fstat(in, &st) != 0 ? errno : (S_ISREG(st.st_mode) ? 0 : EINVAL)) {
-    ::close(in);
-    return e;
-  }
-  op = CritOp::Write;
-  const std::string target = platform::resolve_name(destination);
-  struct stat old;
-  const bool exists = ::stat(target.c_str(), &old) == 0;
-  // A file that could not be truncated in place is not replaced behind its back either.
-  if (exists && ::access(target.c_str(), W_OK) != 0) {
-    int e = errno;
-    ::close(in);
-    return e;
-  }
-  platform::ReplacementFile out(target);
-  int e = out.open(exists && S_ISREG(old.st_mode) ? old.st_mode & 07777 : 0644);
-  std::vector<char> buf(kCopyBlock);
-  while (!e) {
-    op = CritOp::Read;
-    ssize_t n = ::read(in, buf.data(), buf.size());
-    if (n < 0) {
-      if (errno != EINTR) e = errno;
-      continue;
-    }
-    if (n == 0) break;
-    op = CritOp::Write;
-    e = out.write(buf.data(), static_cast<size_t>(n));
-  }
-  ::close(in);
-  if (e) return e;
-  op = CritOp::Write;
-  return out.commit();
-}
-
 }  // namespace
 
 namespace {
@@ -401,9 +351,4 @@ int16_t Show_Dir(char* path, size_t path_size) {
   Restore_Screen(saved);
   Cursor_On(shape);
   return result;
-}
-
-int16_t Copy_File(const char* source, const char* destination) {
-  int err = Crit_Retry([&](CritOp& op) { return copy_through_temp(source, destination, op); });
-  return err == 0 ? 1 : 0;
 }

@@ -1,4 +1,4 @@
-// File viewer, directory picker, line reader and file copy. Lines end at CR, CR LF or LF.
+// File viewer, directory picker and line reader. Lines end at CR, CR LF or LF.
 // Paths use "/" as the directory separator.
 #pragma once
 #include <cstddef>
@@ -17,7 +17,3 @@ void Help_File(const char* file_name, const char* title);
 // and the result is 1; 0 when nothing could be shown (no match, an empty folder) or the result
 // would not fit in path_size bytes; `path` is then unchanged.
 int16_t Show_Dir(char* path, size_t path_size);
-// Binary copy; 1 when copied, 0 when a file cannot be opened or a read or write fails (device
-// errors ask first, see Crit_Retry). The destination is replaced whole or left as it was; a
-// source that is not a plain file, or a destination the user may not write, is refused.
-int16_t Copy_File(const char* source, const char* destination);
