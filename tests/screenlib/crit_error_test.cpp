@@ -1,24 +1,24 @@
 // The device-error dialogue and the retry wrapper of file operations.
+#include "screenlib/crit_error.h"
 
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+#include <deque>
+#include <filesystem>
+#include <string>
+#include <vector>
 
 #include "platform/keyboard.h"
 #include "platform/platform.h"
-#include "screenlib/crit_error.h"
 #include "screenlib/file_copy.h"
 #include "screenlib/frames.h"
 #include "screenlib/video.h"
 #include "tests/support/test_env.h"
-#include <cerrno>
-#include <cstring>
-#include <deque>
-#include <fcntl.h>
-#include <filesystem>
-#include <gtest/gtest.h>
-#include <string>
-#include <sys/stat.h>
-#include <unistd.h>
-#include <vector>
 
 namespace k = platform::key;
 
