@@ -1,0 +1,83 @@
+// The analyzer's receiver commands and frequency stepping: every byte of an exchange goes
+// after a wait of `rit` ms, the only pacing of the link; the reply is the data register read
+// after the level request. Frequencies are counts of 100 Hz within kFreqMin..kFreqMax.
+#include <algorithm>
+#include <cstdio>
+
+#include "platform/clock.h"
+#include "platform/serial.h"
+#include "qvnanl/anl.h"
+#include "qvnanl/anl_shared.h"
+
+namespace qvnanl {
+
+namespace {
+
+constexpr uint8_t kDtr = 0x01, kRts = 0x02, kCr = 13;
+constexpr int kLungComando = 12;
+
+void scrivi_dati(uint8_t b) { platform::outp(static_cast<uint16_t>(rs232.ind_dati), b); }
+void scrivi_modo(uint8_t v) { platform::outp(static_cast<uint16_t>(rs232.ind_modo), v); }
+
+}  // namespace
+
+void attendi(int ms) {
+  const uint64_t fine = platform::now_ms() + static_cast<uint64_t>(std::max(ms, 0));
+  gr().idle();
+  const uint64_t ora = platform::now_ms();
+  platform::pause_ms(ora < fine ? static_cast<int64_t>(fine - ora) : 0);
+}
+
+void rig_freq() {
+  std::snprintf(freq, sizeof freq, "%c%04ld.%03ld.%01ld%c", Attenuatore[0], freq_int / 10000,
+                freq_int / 10 % 1000, freq_int % 10, Modo[0]);
+}
+
+int incfreq() {
+  const long prima = freq_int;
+  freq_int += step_int;
+  if (freq_int > kFreqMax) {
+    segnala(" La frequenza massima ammessa e di 2032 MHz ");
+    freq_int = prima;
+    return 1;
+  }
+  rig_freq();
+  return 0;
+}
+
+int decfreq() {
+  const long prima = freq_int;
+  freq_int -= step_int;
+  if (freq_int < kFreqMin) {
+    segnala(" La frequenza minima ammessa e di 100 Hz ");
+    freq_int = prima;
+    return 1;
+  }
+  rig_freq();
+  return 0;
+}
+
+void tx_freq() {
+  scrivi_modo(kDtr);
+  attendi(rs232.rit);
+  for (int i = 0; i < kLungComando; ++i) {
+    attendi(rs232.rit);
+    scrivi_dati(static_cast<uint8_t>(freq[i]));
+  }
+  attendi(rs232.rit);
+  scrivi_dati(kCr);
+}
+
+void rx_car() {
+  scrivi_modo(kDtr);
+  attendi(rs232.rit);
+  scrivi_dati('Y');
+  attendi(rs232.rit);
+  scrivi_dati(kCr);
+  attendi(rs232.rit);
+  scrivi_modo(kRts);
+  attendi(rs232.rit);
+  ch_rs = platform::inp(static_cast<uint16_t>(rs232.ind_dati));
+}
+
+}  // namespace qvnanl

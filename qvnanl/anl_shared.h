@@ -1,0 +1,33 @@
+// What the analyzer's modules share: the graphics screen, the text cells shown on it, the
+// messages and the key codes. Text positions are 1-based (column, row).
+#pragma once
+#include <cstdint>
+
+#include "platform/graphics.h"
+
+namespace qvnanl {
+
+constexpr long kFreqMin = 1000, kFreqMax = 20320000;
+constexpr int kMaxY = 288, kScala = 18;
+constexpr int kEsc = 27, kEnter = 13, kBackspace = 8;
+constexpr const char* kPausaEsc = "P pausa. ESC esci.";
+constexpr const char* kMenuFine = "ESC esci. C cursore. ENTER ripeti.";
+
+inline platform::Graphics& gr() { return platform::graphics(); }
+
+inline int carattere(uint16_t tasto) { return tasto & 0xFF; }
+inline bool livello(unsigned char c) { return c >= 'A' && c <= 'P'; }
+
+// Text cells (x, y) to (x + n - 1, y) of the text screen, shown on the graphics screen.
+void mostra_celle(int x, int y, int n);
+// A message on row 25 and the error signal; on the graphics screen too while it is shown,
+// where the ERRORE rows go again once the beeps are over and the message stays.
+void segnala(const char* messaggio);
+// Every pause of an exchange lets the window catch up first, inside the same `ms`, so that
+// showing the plot does not slow the sweep.
+void attendi(int ms);
+// Back to the text screen from the graphics one. Switching the video mode blanked the text
+// written while the plot was shown, so it is blanked here too: it belonged to the plot.
+void modo_testo();
+
+}  // namespace qvnanl

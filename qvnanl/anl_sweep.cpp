@@ -1,0 +1,198 @@
+// The sweep and its plot. The plot is 288 pixels high, 18 per level, one column per step,
+// column 0 the frame; after each sweep the end menu repeats it, shows the cursor or ends.
+#include <algorithm>
+#include <string>
+
+#include "common/grafica.h"
+#include "platform/clock.h"
+#include "platform/keyboard.h"
+#include "qvnanl/anl.h"
+#include "qvnanl/anl_shared.h"
+#include "screenlib/frames.h"
+#include "screenlib/video.h"
+
+namespace qvnanl {
+
+namespace {
+
+// How long the communication report stays up before it is blanked: its bell returns at once
+// here, and the report would never be seen.
+constexpr int kAvvisoComunicazioneMs = 250;
+
+struct Etichetta {
+  const char* testo;
+  int y;
+};
+constexpr Etichetta kScalaLivelli[] = {
+    {"9+", 20}, {"8", 58}, {"7", 90}, {"6", 130}, {"5", 160}, {"3", 200}, {"1", 250},
+};
+
+// The key check between steps: the key waiting, if any; "P" pauses until the next key,
+// which becomes the key.
+int anl_tasto() {
+  if (!platform::key_waiting()) return 0;
+  int tasto = carattere(platform::read_key());
+  if (tasto == 'P') {
+    scrivi(20, 25, "PAUSA .... ENTER per proseguire ESC per terminare.");
+    beep();
+    tasto = carattere(platform::read_key());
+    scrivi(20, 25, "%50s", "");
+    scrivi(30, 25, "%s", kPausaEsc);
+  }
+  return tasto;
+}
+
+void problemi_comunicazione() {
+  scrivi(1, 25, "Problemi di comunicazione tra PC e QUORVAN");
+  beep();
+  gr().show();
+  platform::pause_ms(kAvvisoComunicazioneMs);
+  scrivi(1, 25, "%42s", "");
+  scrivi(30, 25, "%s", kPausaEsc);
+}
+
+std::string motivo_grafica;  // why the graphics screen could not be shown
+
+void grafica_mancante() {
+  cls();
+  box(10, 10, 58, 20);
+  box(11, 11, 57, 19);
+  gotoxy(11, 10);
+  rev_msg(0, "By T.Brugola");
+  gotoxy(15, 14);
+  rev_msg(0, "Serve un monitor grafico o ti mancano");
+  gotoxy(15, 15);
+  rev_msg(0, "i driver grafici *.DRV");
+  gotoxy(2, 22);
+  plain_printf("%.78s", motivo_grafica.c_str());
+  Message("ENTER per terminare...");
+  Get_One_Char();
+}
+
+}  // namespace
+
+int set_grafica() {
+  motivo_grafica = gr().open();
+  if (!motivo_grafica.empty()) return -1;
+  cls();  // the text cells shown on the graphics screen start blank
+  return 1;
+}
+
+void anl_schermo(int maxx, int maxy, int scala_smitter) {
+  gr().set_color(2);
+  gr().set_line_style(platform::LineStyle::Center);
+  for (int n = 0; n <= maxy; n += 2 * scala_smitter) gr().line(1, n + 1, maxx + 2, n + 1);
+  gr().set_line_style(platform::LineStyle::Dotted);
+  for (int n = 0; n <= maxx + 1; n += 50) gr().line(n + 1, 1, n + 1, maxy + 1);
+  gr().set_color(10);
+  gr().set_line_style(platform::LineStyle::Solid);
+  const int destra = maxx + 3, fondo = maxy + 2;
+  gr().line(0, 0, 0, fondo);
+  gr().line(destra, 0, destra, fondo);
+  gr().line(0, fondo, destra, fondo);
+  gr().line(0, 0, destra, 0);
+  for (const Etichetta& e : kScalaLivelli) gr().text(static_cast<int>(num_camp) + 8, e.y, e.testo);
+  gr().set_color(3);
+}
+
+void anl_disegna(int x, unsigned char ch) {
+  if (!livello(ch)) return;
+  const int liv = ch - 'A' + 1;
+  gr().line(x + 1, kMaxY, x + 1, kMaxY + 1 - kScala * liv);
+}
+
+int anl_passata(int& x, int lop, int rit_, int tasto, bool& fine) {
+  for (;;) {
+    tx_freq();
+    scrivi(1, 24, "Freq.= %s  Loop n. %d", freq, lop);
+    for (int i = 1; i < rit_; ++i) rx_car();
+    for (long rip = 0; !livello(ch_rs); ++rip) {
+      rx_car();
+      if (ch_rs == '%') break;
+      if (rip > lop_err) {
+        problemi_comunicazione();
+        break;
+      }
+    }
+    gr().set_color(3);
+    anl_disegna(x, ch_rs);
+    ++x;
+    gr().set_color(0);
+    anl_disegna(x, 'O');
+    gr().set_color(3);
+    freq_mem[x] = freq_int;
+    livello_mem[x] = livello(ch_rs) ? ch_rs - 'A' + 1 : 0;
+
+    if (incfreq() == 1) {
+      fine = true;
+      return tasto;
+    }
+    if (freq_int > freq_int2) {
+      decfreq();
+      fine = true;
+      return tasto;
+    }
+    tasto = anl_tasto();
+    if (tasto == kEsc) {
+      fine = false;
+      return tasto;
+    }
+  }
+}
+
+void anl_scansione() {
+  cls();
+  if (in_freq("ANALIZZATORE di SPETTRO", "Frequenza di inizio") == 1) return;
+  if (in_camp() == 1) return;
+  risol = Step[0] == 'K' ? 1 : 2;
+  freq_int2 = freq_int + num_camp * step_int;
+  const long inizio = freq_int;
+
+  if (set_grafica() != 1) {
+    grafica_mancante();
+    return;
+  }
+  anl_schermo(static_cast<int>(num_camp), kMaxY, kScala);
+  scrivi(1, 1, "%s", freq);
+  scrivi(60, 24, "%ld Campionamenti", num_camp);
+  scrivi(30, 25, "%s", kPausaEsc);
+  int x = 0, lop = 1;
+  const int rit_ = std::max<int>(rs232.rit, 2);
+  attendi(rit_);
+
+  int tasto = 0;
+  for (;;) {
+    bool fine;
+    tasto = anl_passata(x, lop, rit_, tasto, fine);
+    if (!fine) break;
+    scrivi(static_cast<int>(num_camp / 10 + 5), 1, "%s", freq);
+    ++lop;
+    scrivi(30, 25, "%s", kMenuFine);
+    anl_schermo(static_cast<int>(num_camp), kMaxY, kScala);
+    beep();
+    if (std::string e = anl_salva(x); !e.empty()) scrivi(1, 22, "%.79s", e.c_str());
+    for (;;) {
+      if (tasto == kEnter) {
+        scrivi(30, 25, "%-34s", kPausaEsc);
+        freq_int = inizio;
+        rig_freq();
+        x = 0;
+        break;
+      }
+      if (tasto == kEsc) {
+        modo_testo();
+        return;
+      }
+      if (tasto == 'C') {
+        anl_cursore();
+        scrivi(30, 25, "%s", kMenuFine);
+      }
+      tasto = carattere(platform::read_key());
+    }
+    tasto = anl_tasto();
+    if (tasto == kEsc) break;
+  }
+  modo_testo();
+}
+
+}  // namespace qvnanl
