@@ -1,6 +1,7 @@
 // Constructors of the real backends, used by init_real only.
 #pragma once
 #include <memory>
+#include <string>
 
 #include "platform/commands.h"
 #include "platform/display.h"
@@ -14,7 +15,8 @@ std::unique_ptr<Display> make_terminal_display();    // ncursesw renderer
 std::unique_ptr<Keyboard> make_terminal_keyboard();  // ncursesw keys as BIOS codes
 std::unique_ptr<Speaker> make_real_speaker();
 std::unique_ptr<ProgramRunner> make_real_runner();   // fork/exec beside the executable
-SerialFactory make_device_serial_factory();          // termios devices and "sim"
+SerialFactory make_device_serial_factory();          // registered backends, then termios
+std::unique_ptr<SerialPort> make_termios_port(int port, const std::string& device);
 // INT, TERM and HUP restore the terminal and end the program.
 void install_signal_handlers();
 

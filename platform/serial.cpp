@@ -1,25 +1,42 @@
-// UART register decoding and the per-port backends.
+// UART register decoding, the backend registry and the per-port backends.
 #include "platform/serial.h"
 
 #include <array>
 #include <cstdlib>
+#include <map>
+
+#include "platform/real_backends.h"
 
 namespace platform {
 namespace {
 
-// A port whose device is missing: sends nothing anywhere, the data register never changes.
+// A port whose device is missing: sends nothing anywhere, never answers.
 class SilentPort : public SerialPort {
  public:
-  explicit SilentPort(std::string err = {}) : err_(std::move(err)) {}
-  bool init(uint8_t) override { return err_.empty(); }
+  bool init(uint8_t) override { return true; }
   void write_data(uint8_t) override {}
   void write_modem(uint8_t) override {}
-  uint8_t read_data() override { return 0; }
-  std::string error() const override { return err_; }
-
- private:
-  std::string err_;
+  int16_t read_data() override { return 0; }
 };
+
+std::map<std::string, SerialBackend>& backends() {
+  static std::map<std::string, SerialBackend> b;
+  return b;
+}
+
+// The backend that claims `device`, or null.
+const SerialBackend* backend_for(const std::string& device) {
+  const SerialBackend* found = nullptr;
+  size_t longest = 0;
+  for (const auto& [prefix, make] : backends()) {
+    const bool claims = prefix.ends_with(':') ? device.starts_with(prefix) : device == prefix;
+    if (claims && prefix.size() >= longest) {
+      found = &make;
+      longest = prefix.size();
+    }
+  }
+  return found;
+}
 
 SerialFactory g_factory;
 std::array<std::unique_ptr<SerialPort>, 2> g_ports;
@@ -40,6 +57,24 @@ LineParams decode_line_params(uint8_t p) {
   lp.stop_bits = (p & 4) ? 2 : 1;
   lp.data_bits = 5 + (p & 3);
   return lp;
+}
+
+int64_t char_time_ns(uint8_t params) {
+  LineParams lp = decode_line_params(params);
+  int bits = 1 + lp.data_bits + (lp.parity != 'N') + lp.stop_bits;
+  return bits * 1000000000LL / lp.baud;
+}
+
+void register_serial_backend(const std::string& prefix, SerialBackend make) {
+  backends()[prefix] = std::move(make);
+}
+
+SerialFactory make_device_serial_factory() {
+  return [](int port, const std::string& device) -> std::unique_ptr<SerialPort> {
+    if (const SerialBackend* make = backend_for(device))
+      if (auto p = (*make)(port, device)) return p;
+    return make_termios_port(port, device);
+  };
 }
 
 void set_serial_factory(SerialFactory f) {
@@ -78,10 +113,12 @@ void outp(uint16_t addr, uint8_t value) {
   }
 }
 
-uint8_t inp(uint16_t addr) {
+int16_t inp(uint16_t addr) {
   for (int i = 0; i < 2; ++i)
     if (addr == kUarts[i].data) return serial_port(i).read_data();
   return 0xFF;
 }
+
+std::string serial_line_error(int port) { return serial_port(port).line_error(); }
 
 }  // namespace platform

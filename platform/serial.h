@@ -1,7 +1,6 @@
 // The UART stand-in. Ports are 0 (COM_1, registers 0x3F8/0x3FC) and 1 (COM_2, 0x2F8/0x2FC);
-// each maps to a device named by QVN_COM1 / QVN_COM2 (defaults /dev/ttyS0, /dev/ttyS1;
-// "sim" selects the built-in simulated receiver). The data register keeps the last byte
-// received: a read returns the newest byte, or the previous one again.
+// each maps to a device named by QVN_COM1 / QVN_COM2 (defaults /dev/ttyS0, /dev/ttyS1). Names
+// claimed by a registered backend ("sim", ...) are made by it; any other is a termios device.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -10,19 +9,29 @@
 
 namespace platform {
 
+// What a read of the data register gives when no byte arrived after the last byte written,
+// within the backend's reply window: neither a byte, nor -1 (callers use -1 for ESC).
+inline constexpr int16_t kNoReply = 0x100;
+
 // One serial line as bytes and modem lines; knows nothing of the receiver's protocol.
 class SerialPort {
  public:
   virtual ~SerialPort() = default;
-  // BIOS initialisation with the line-parameter byte (0xC7 = 4800 bit/s, 8N2).
-  // Returns false when the device could not be opened; error() then says why.
+  // BIOS initialisation with the line-parameter byte (0xC7 = 4800 bit/s, 8N2); (re)opens the
+  // device. Returns false when it could not be opened; error() then says why.
   virtual bool init(uint8_t params) = 0;
+  // Sends one byte; waits first while the line still sends the previous one; never drops it.
+  // Input that arrived before this byte is discarded.
   virtual void write_data(uint8_t b) = 0;
   // Modem control register: bit 0 DTR, bit 1 RTS.
   virtual void write_modem(uint8_t v) = 0;
-  // The data register: newest received byte, else the last one again.
-  virtual uint8_t read_data() = 0;
+  // A byte that arrived after the last write, waiting at most the backend's reply window;
+  // kNoReply otherwise (and always while the line is broken). One call reads a bounded amount.
+  virtual int16_t read_data() = 0;
   virtual std::string error() const { return {}; }
+  // "" while the line works; else the broken-line text for the message line. A broken line
+  // opens itself again (about once a second) once the device is back.
+  virtual std::string line_error() const { return {}; }
 };
 
 // Decoded BIOS line-parameter byte.
@@ -33,10 +42,19 @@ struct LineParams {
   int data_bits;  // 7 or 8 (5 and 6 on bit patterns 00 and 01)
 };
 LineParams decode_line_params(uint8_t params);
+// The line's time for one character with these parameters (start, data, parity, stop bits).
+int64_t char_time_ns(uint8_t params);
+
+// Device names a backend claims: a prefix ending in ':' claims every name that starts with it
+// (the longest such prefix wins), any other prefix is one exact name ("sim"). Names no backend
+// claims are termios devices.
+using SerialBackend = std::function<std::unique_ptr<SerialPort>(int port, const std::string& device)>;
+void register_serial_backend(const std::string& prefix, SerialBackend make);
 
 // Makes the backend for a port from its device name (QVN_COM1/QVN_COM2 or default).
-// The default factory opens termios devices and "sim"; tests install their own.
-using SerialFactory = std::function<std::unique_ptr<SerialPort>(int port, const std::string& device)>;
+// Real start-up installs the device factory (registered backends, then termios); the test
+// start-up none, so ports stay silent unless a test installs one.
+using SerialFactory = SerialBackend;
 void set_serial_factory(SerialFactory f);
 // Replaces the backend of one port directly (tests).
 void set_serial_port(int port, std::unique_ptr<SerialPort> p);
@@ -47,8 +65,10 @@ std::string serial_device_name(int port);
 // Port-level services as on the PC.
 // BIOS serial init (function 0) of port 0 or 1; returns the error text ("" when fine).
 std::string bios_serial_init(int port, uint8_t params);
-// I/O port access for the UART addresses; other addresses are ignored (reads give 0xFF).
+// I/O port access for the UART addresses; other addresses are ignored.
 void outp(uint16_t addr, uint8_t value);
-uint8_t inp(uint16_t addr);
+int16_t inp(uint16_t addr);  // data register: 0..255 or kNoReply; other addresses 0xFF
+// The port's line_error(): "" while its line works.
+std::string serial_line_error(int port);
 
 }  // namespace platform

@@ -1,6 +1,6 @@
-// Real serial backends: "sim" is the in-process simulated receiver on the real clock; any other
-// name is a termios device opened without blocking and without waiting for carrier. The data
-// register is emulated by draining all input on each read and keeping the newest byte.
+// The termios serial backend: a device opened without blocking and without waiting for
+// carrier. The data register is emulated by draining all input on each read and keeping the
+// newest byte.
 #include "platform/serial_devices.h"
 
 #include <errno.h>
@@ -13,9 +13,7 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "platform/clock.h"
 #include "platform/real_backends.h"
-#include "sim/sim_port.h"
 
 namespace platform {
 namespace {
@@ -97,7 +95,7 @@ class TermiosPort : public SerialPort {
     ioctl(fd_, TIOCMSET, &bits);  // ptys have no modem lines: ENOTTY/EINVAL are fine
   }
 
-  uint8_t read_data() override {
+  int16_t read_data() override {
     if (fd_ < 0) return reg_;
     uint8_t buf[256];
     ssize_t n;
@@ -150,11 +148,8 @@ std::string serial_open_error(int port, const std::string& device, int err) {
   return line;
 }
 
-SerialFactory make_device_serial_factory() {
-  return [](int port, const std::string& device) -> std::unique_ptr<SerialPort> {
-    if (device == "sim") return std::make_unique<sim::SimPort>([] { return clock().now_ms(); });
-    return std::make_unique<TermiosPort>(port, device);
-  };
+std::unique_ptr<SerialPort> make_termios_port(int port, const std::string& device) {
+  return std::make_unique<TermiosPort>(port, device);
 }
 
 std::unique_ptr<RawLine> RawLine::open_pty(std::string& slave, std::string& err) {

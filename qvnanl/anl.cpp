@@ -28,7 +28,7 @@ char freq[81];
 char Modo[2];
 char Step[2];
 char Attenuatore[2];
-unsigned char ch_rs;
+int16_t ch_rs;
 int risol;
 ReceiverLink rs232;
 long num_camp, step_int, freq_int, freq_int2, lop_err;

@@ -36,7 +36,7 @@ extern char freq[81];
 extern char Modo[2];
 extern char Step[2];
 extern char Attenuatore[2];
-extern unsigned char ch_rs;
+extern int16_t ch_rs;  // the data register: a byte or platform::kNoReply
 extern int risol;  // 1 kilohertz steps, 2 hertz steps
 extern ReceiverLink rs232;
 extern long num_camp, step_int, freq_int, freq_int2, lop_err;

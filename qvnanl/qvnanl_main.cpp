@@ -1,4 +1,5 @@
 #include "platform/platform.h"
+#include "ports/ports.h"
 #include "qvnanl/anl.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -8,6 +9,7 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so
 #endif
 
 int main(int argc, char** argv) {
+  ports::register_backends();
   platform::init_real();
   int rc = qvnanl_run(argc, argv);
   platform::shutdown();

@@ -1,7 +1,4 @@
-// The serial link to the receiver. Every step of an exchange is a register access preceded
-// by a wait of `rit` ms; nothing tests the UART status, so the data register read at the end
-// of rx_car may still hold the previous reply. Modem control: 0x01 DTR to send, 0x02 RTS to
-// read.
+// The port settings on the screen: start, change and the pacing-delay form.
 #include "qvnmain/link.h"
 
 #include <cstdio>
@@ -10,16 +7,10 @@
 #include "common/grafica.h"
 #include "platform/clock.h"
 #include "platform/keyboard.h"
-#include "platform/serial.h"
 #include "qvnmain/in_dati.h"
-
-ReceiverLink rs232;
 
 namespace {
 
-constexpr uint8_t kDtr = 0x01, kRts = 0x02;
-constexpr uint8_t kCr = 0x0D, kRichiestaLivello = 'Y';
-constexpr int kLungComando = 12;
 // How long a port error stays on the message line when no key is pressed.
 constexpr uint64_t kAttesaErroreMs = 2000;
 
@@ -31,10 +22,6 @@ constexpr Porta kPorte[] = {
     {7, 0, 0x3F8, 0x3FC},
     {8, 1, 0x2F8, 0x2FC},
 };
-
-void attendi() { platform::pause_ms(rs232.rit); }
-void scrivi_dati(uint8_t b) { platform::outp(static_cast<uint16_t>(rs232.ind_dati), b); }
-void scrivi_modo(uint8_t v) { platform::outp(static_cast<uint16_t>(rs232.ind_modo), v); }
 
 // The message stays until a key (which is taken) or a short while, so start-up goes on by
 // itself on an unattended machine.
@@ -53,10 +40,8 @@ void mostra_errore_porta(const std::string& errore) {
 
 }  // namespace
 
-void link_reset() { rs232 = ReceiverLink{}; }
-
 void init_porta() {
-  std::string errore = platform::bios_serial_init(rs232.porta, static_cast<uint8_t>(rs232.data & 0xFF));
+  std::string errore = apri_porta();
   if (!errore.empty()) mostra_errore_porta(errore);
 }
 
@@ -68,34 +53,6 @@ void cambia_porta(int scelta) {
     rs232.ind_modo = p.ind_modo;
     init_porta();
   }
-}
-
-void tx() {
-  scrivi_modo(kDtr);
-  platform::pause_ms(1);
-}
-
-void tx_freq(const char* FREQ) {
-  scrivi_modo(kDtr);
-  attendi();
-  for (int i = 0; i < kLungComando; ++i) {
-    attendi();
-    scrivi_dati(static_cast<uint8_t>(FREQ[i]));
-  }
-  attendi();
-  scrivi_dati(kCr);
-}
-
-int16_t rx_car() {
-  scrivi_modo(kDtr);
-  attendi();
-  scrivi_dati(kRichiestaLivello);
-  attendi();
-  scrivi_dati(kCr);
-  attendi();
-  scrivi_modo(kRts);
-  attendi();
-  return platform::inp(static_cast<uint16_t>(rs232.ind_dati));
 }
 
 int rs232_ritardo() {

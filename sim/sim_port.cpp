@@ -26,7 +26,7 @@ void SimPort::write_modem(uint8_t v) {
   log.push_back({Write::modem, v, now_()});
 }
 
-uint8_t SimPort::read_data() {
+int16_t SimPort::read_data() {
   uint64_t t = now_();
   while (!pending_.empty() && pending_.front().due <= t) {
     reg_ = pending_.front().byte;

@@ -36,7 +36,7 @@ class SimPort : public platform::SerialPort {
   bool init(uint8_t params) override;
   void write_data(uint8_t b) override;
   void write_modem(uint8_t v) override;
-  uint8_t read_data() override;
+  int16_t read_data() override;
 
   Receiver& receiver() { return receiver_; }
   void set_latency(int ms) { latency_ms_ = ms; }

@@ -18,6 +18,7 @@
 
 #include "platform/real_backends.h"
 #include "platform/serial.h"
+#include "ports/ports.h"
 
 namespace {
 
@@ -256,6 +257,7 @@ TEST(SerialDevice, PortsFollowTheirVariablesThroughTheRegisters) {
   auto dir = temp_dir();
   EnvVar com1("QVN_COM1", (dir / "absent").string());
   EnvVar com2("QVN_COM2", "sim");
+  ports::register_backends();
   platform::set_serial_factory(platform::make_device_serial_factory());
 
   std::string e = platform::bios_serial_init(0, 0xC7);
@@ -270,6 +272,50 @@ TEST(SerialDevice, PortsFollowTheirVariablesThroughTheRegisters) {
   EXPECT_EQ(platform::inp(0x2F8), 'N');
 
   platform::set_serial_factory(nullptr);
+  std::filesystem::remove_all(dir);
+}
+
+// A port that only tells which backend made it.
+class NamedPort : public platform::SerialPort {
+ public:
+  explicit NamedPort(std::string who) : who_(std::move(who)) {}
+  bool init(uint8_t) override { return true; }
+  void write_data(uint8_t) override {}
+  void write_modem(uint8_t) override {}
+  int16_t read_data() override { return 0; }
+  std::string error() const override { return who_; }
+
+ private:
+  std::string who_;
+};
+
+TEST(SerialDevice, RegisteredBackendsClaimTheirNamesAndTheRestAreTermiosDevices) {
+  // Guards against a shorter prefix beating a longer one, an exact name claiming longer names,
+  // or an unclaimed name not reaching termios.
+  auto named = [](std::string who) {
+    return [who](int, const std::string&) { return std::make_unique<NamedPort>(who); };
+  };
+  platform::register_serial_backend("test:", named("test"));
+  platform::register_serial_backend("test:long:", named("long"));
+  platform::register_serial_backend("testexact", named("exact"));
+  auto dir = temp_dir();
+  const struct {
+    std::string device, made_by;
+  } cases[] = {
+      {"test:x", "test"},
+      {"test:long:y", "long"},
+      {"testexact", "exact"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.device);
+    EXPECT_EQ(open_port(0, c.device)->error(), c.made_by);
+  }
+  for (std::string device : {std::string("testexact2"), (dir / "testexact").string()}) {
+    SCOPED_TRACE(device);
+    auto p = open_port(0, device);
+    EXPECT_FALSE(p->init(0xC7));
+    EXPECT_NE(p->error().find("QVN_COM1=" + device), std::string::npos) << p->error();
+  }
   std::filesystem::remove_all(dir);
 }
 

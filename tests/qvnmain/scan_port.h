@@ -41,8 +41,8 @@ class ScanPort : public sim::SimPort {
       tunes.push_back(msg);
     }
   }
-  uint8_t read_data() override {
-    uint8_t engine = sim::SimPort::read_data();
+  int16_t read_data() override {
+    int16_t engine = sim::SimPort::read_data();
     return forzata_ ? risposta_ : engine;
   }
 

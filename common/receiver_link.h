@@ -1,0 +1,29 @@
+// The serial link to the receiver without screens: the settings and the two exchanges.
+// Every step of an exchange waits `rit` ms first. Modem control: 0x01 DTR to send, 0x02 RTS
+// to read.
+#pragma once
+#include <cstdint>
+#include <string>
+
+struct ReceiverLink {
+  int16_t porta = 0;          // 0 = COM_1, 1 = COM_2
+  int16_t ind_dati = 0x3F8;   // UART data register
+  int16_t ind_modo = 0x3FC;   // UART modem-control register
+  int16_t rit = 7;            // pacing delay, ms
+  uint16_t data = 0xC7;       // BIOS line parameters: 4800 bit/s, no parity, 2 stop, 8 data
+};
+
+extern ReceiverLink rs232;
+
+// Back to the initial values.
+void link_reset();
+// BIOS initialisation of rs232.porta; the device's error text, or "" when it opened.
+std::string apri_porta();
+
+// DTR up, then a 1 ms wait.
+void tx();
+// The 12-character command string (characters past the 12th are not sent), then CR.
+void tx_freq(const char* FREQ);
+// One level request ("Y" CR): the data register afterwards, 'A'..'P', '%', another byte, or
+// platform::kNoReply.
+int16_t rx_car();
