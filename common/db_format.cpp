@@ -1,53 +1,29 @@
 // Reader helpers of the frequency database format; see db_format.h for the layout.
 #include "common/db_format.h"
 
-#include <cctype>
+#include <iterator>
 
 namespace dbformat {
 
 namespace {
 
 constexpr char kCtrlZ = 0x1A;
-constexpr std::string_view kModi = "ACNWLU";
 
-bool digit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
-
-// What each position of a command string must hold, with the reason when it does not.
-struct Campo {
-  int da, a;  // 1-based positions, inclusive
-  enum Tipo { attenuatore, cifre, punto, modo } tipo;
-  const char* motivo;
+// The reason for each fault of cmdstring::check, in its order.
+constexpr const char* kMotivi[] = {
+    nullptr,
+    "riga piu` corta di 12 caratteri",
+    "lettera dell'attenuatore non valida (R o T)",
+    "cifre dei MHz non valide",
+    "manca il punto dopo i MHz",
+    "cifre dei KHz non valide",
+    "manca il punto dopo i KHz",
+    "cifra delle centinaia di Hz non valida",
+    "lettera del modo non valida (A C N W L U)",
+    "frequenza sotto 100 KHz",
+    "frequenza sopra 2032 MHz",
 };
-constexpr Campo kCampi[] = {
-    {1, 1, Campo::attenuatore, "lettera dell'attenuatore non valida (R o T)"},
-    {2, 5, Campo::cifre, "cifre dei MHz non valide"},
-    {6, 6, Campo::punto, "manca il punto dopo i MHz"},
-    {7, 9, Campo::cifre, "cifre dei KHz non valide"},
-    {10, 10, Campo::punto, "manca il punto dopo i KHz"},
-    {11, 11, Campo::cifre, "cifra delle centinaia di Hz non valida"},
-    {12, 12, Campo::modo, "lettera del modo non valida (A C N W L U)"},
-};
-
-bool campo_ok(const Campo& c, std::string_view s) {
-  for (int p = c.da; p <= c.a; ++p) {
-    char ch = s[p - 1];
-    switch (c.tipo) {
-      case Campo::attenuatore:
-        if (ch != 'R' && ch != 'T') return false;
-        break;
-      case Campo::cifre:
-        if (!digit(ch)) return false;
-        break;
-      case Campo::punto:
-        if (ch != '.') return false;
-        break;
-      case Campo::modo:
-        if (kModi.find(ch) == std::string_view::npos) return false;
-        break;
-    }
-  }
-  return true;
-}
+static_assert(std::size(kMotivi) == static_cast<size_t>(cmdstring::Fault::above_range) + 1);
 
 }  // namespace
 
@@ -74,30 +50,13 @@ bool header_scan(std::string_view first_line) {
 }
 
 const char* command_error(std::string_view cmd) {
-  if (cmd.size() < static_cast<size_t>(kCommandLen)) return "riga piu` corta di 12 caratteri";
-  for (const Campo& c : kCampi) {
-    if (!campo_ok(c, cmd)) return c.motivo;
-  }
-  int32_t n = command_count(cmd);
-  if (n < kMinCount) return "frequenza sotto 100 KHz";
-  if (n > kMaxCount) return "frequenza sopra 2032 MHz";
-  return nullptr;
-}
-
-int32_t command_count(std::string_view cmd) {
-  static constexpr int kPosizioni[] = {2, 3, 4, 5, 7, 8, 9, 11};
-  int32_t n = 0;
-  for (int p : kPosizioni) {
-    if (static_cast<size_t>(p) > cmd.size() || !digit(cmd[p - 1])) break;
-    n = n * 10 + (cmd[p - 1] - '0');
-  }
-  return n;
+  return kMotivi[static_cast<size_t>(cmdstring::check(cmd))];
 }
 
 std::string compose_record(std::string_view mhz, std::string_view khz, std::string_view hz,
                            std::string_view modo, std::string_view atten,
                            std::string_view comm) {
-  std::string r(atten == "S" ? "R" : "T");
+  std::string r(1, atten == "S" ? cmdstring::kAttenuatorIn : cmdstring::kAttenuatorOut);
   r.append(mhz).append(".").append(khz).append(".").append(hz).append(modo).append("  ");
   std::string c(comm.substr(0, kCommentLen));
   c.resize(kCommentLen, ' ');

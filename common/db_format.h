@@ -7,14 +7,14 @@
 #include <string>
 #include <string_view>
 
+#include "common/command_string.h"
+
 namespace dbformat {
 
 constexpr int kMaxLine = 79;      // characters a reader keeps of one line
-constexpr int kCommandLen = 12;   // the command string at the start of a record
+constexpr int kCommandLen = cmdstring::kLength;  // the command string at the start of a record
 constexpr int kCommentLen = 59;
 constexpr int kRecordLen = 73;    // command string, two blanks, comment
-constexpr int32_t kMinCount = 1000;      // 100.0 kHz in units of 100 Hz
-constexpr int32_t kMaxCount = 20320000;  // 2032.0000 MHz
 
 // Walks the lines of a file's text. A Ctrl-Z ends the text; a line longer than 79
 // characters is cut there and its rest dropped (never taken as a line of its own).
@@ -40,15 +40,9 @@ bool header_exact(std::string_view first_line);
 // The database scan's header rule: the first line begins with "0".
 bool header_scan(std::string_view first_line);
 
-// nullptr when `cmd` begins with a well-formed command string (attenuator letter R or T,
-// four MHz digits, ".", three kHz digits, ".", one digit, mode letter A C N W L U, frequency
-// 100.0 kHz to 2032.0000 MHz); otherwise the reason, in the suite's words.
+// nullptr when `cmd` begins with a well-formed command string in range (cmdstring::check);
+// otherwise the reason, in the suite's words.
 const char* command_error(std::string_view cmd);
-
-// The frequency count of a command string: the characters at positions 2-5, 7-9 and 11 read
-// as one decimal number up to the first non-digit (0 when there is none). Exact for any
-// string that command_error accepts.
-int32_t command_count(std::string_view cmd);
 
 // A record line from the fields of the entry form: attenuator answer "S" gives "R", any
 // other "T"; the comment is padded with blanks or cut to 59 characters. With full fields

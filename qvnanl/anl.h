@@ -1,6 +1,6 @@
 // The spectrum analyzer: two text forms, then sweeps of the receiver plotted on the graphics
 // screen, one pixel column per step, and a cursor over the plot. Frequencies are counts of
-// 100 Hz (145.5000 MHz = 1455000) within 1000..20320000; a command string is attenuator
+// 100 Hz (145.5000 MHz = 1455000) within cmdstring's range; a command string is attenuator
 // letter, MHz.kHz.hundreds of Hz, mode letter ("T0145.500.0N"). The forms and the stepping
 // return 0 for done and 1 for cancelled or refused. Text positions are 1-based (column, row).
 #pragma once

@@ -8,6 +8,7 @@
 #include <memory>
 #include <new>
 
+#include "common/command_string.h"
 #include "common/grafica.h"
 #include "platform/keyboard.h"
 #include "qvnanl/anl.h"
@@ -53,8 +54,8 @@ void leggi_riga(char* buf, int max) {
 
 void anl_elabfreq(int x) {
   const long f = x >= 0 && x < kColonne ? freq_mem[x] : 0;
-  std::snprintf(freq, sizeof freq, "%c%04ld.%03ld.%01ld%c", Attenuatore[0], f / 10000, f / 10 % 1000,
-                f % 10, Modo[0]);
+  std::snprintf(freq, sizeof freq, "%s",
+                cmdstring::format(Attenuatore[0], static_cast<int32_t>(f), Modo[0]).c_str());
 }
 
 namespace {
@@ -151,7 +152,7 @@ void anl_cursore() {
     if (risol == 1) scrivi(1, 24, " Delta = %ld KHz", delta_f / 10);
     else scrivi(1, 24, " Delta = %ld00 Hz ", delta_f);
     // A column the sweep never reached (it stopped at 2032 MHz) has no frequency to send.
-    const bool tunable = freq_mem[x] >= kFreqMin;
+    const bool tunable = freq_mem[x] >= cmdstring::kMinCount;
     if ((tasto == 's' || tasto == 'S') && tunable) tx_freq();
     if (tasto != 0 && std::strchr("ALUWNC", tasto)) {
       Modo[0] = static_cast<char>(tasto);

@@ -1,9 +1,10 @@
 // The analyzer's receiver commands and frequency stepping: every byte of an exchange goes
 // after a wait of `rit` ms, the only pacing of the link; the reply is the data register read
-// after the level request. Frequencies are counts of 100 Hz within kFreqMin..kFreqMax.
+// after the level request. Frequencies are counts of 100 Hz within cmdstring's range.
 #include <algorithm>
 #include <cstdio>
 
+#include "common/command_string.h"
 #include "platform/clock.h"
 #include "platform/serial.h"
 #include "qvnanl/anl.h"
@@ -29,14 +30,14 @@ void attendi(int ms) {
 }
 
 void rig_freq() {
-  std::snprintf(freq, sizeof freq, "%c%04ld.%03ld.%01ld%c", Attenuatore[0], freq_int / 10000,
-                freq_int / 10 % 1000, freq_int % 10, Modo[0]);
+  std::snprintf(freq, sizeof freq, "%s",
+                cmdstring::format(Attenuatore[0], static_cast<int32_t>(freq_int), Modo[0]).c_str());
 }
 
 int incfreq() {
   const long prima = freq_int;
   freq_int += step_int;
-  if (freq_int > kFreqMax) {
+  if (freq_int > cmdstring::kMaxCount) {
     segnala(" La frequenza massima ammessa e di 2032 MHz ");
     freq_int = prima;
     return 1;
@@ -48,7 +49,7 @@ int incfreq() {
 int decfreq() {
   const long prima = freq_int;
   freq_int -= step_int;
-  if (freq_int < kFreqMin) {
+  if (freq_int < cmdstring::kMinCount) {
     segnala(" La frequenza minima ammessa e di 100 Hz ");
     freq_int = prima;
     return 1;

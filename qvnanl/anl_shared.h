@@ -7,7 +7,6 @@
 
 namespace qvnanl {
 
-constexpr long kFreqMin = 1000, kFreqMax = 20320000;
 constexpr int kMaxY = 288, kScala = 18;
 constexpr int kEsc = 27, kEnter = 13, kBackspace = 8;
 constexpr const char* kPausaEsc = "P pausa. ESC esci.";

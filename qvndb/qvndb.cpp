@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <ostream>
 
+#include "common/command_string.h"
 #include "common/db_format.h"
 #include "platform/cp437.h"
 #include "platform/files.h"
@@ -18,7 +19,6 @@ namespace qvndb {
 namespace {
 
 constexpr int kDone = 0, kProblems = 1, kBadUse = 2;
-constexpr int64_t kMinHz = 100000, kMaxHz = 2032000000;
 
 const char* const kUsage =
     "Uso: qvndb import FILE OUT.db [--force]\n"
@@ -156,7 +156,7 @@ struct ImportState {
       problem(line, "frequenza " + trim(freq_text) + " non multipla di 100 Hz: riga saltata");
       return;
     }
-    if (*hz < kMinHz || *hz > kMaxHz) {
+    if (!cmdstring::in_range(*hz / cmdstring::kHzPerCount)) {
       problem(line, "frequenza " + trim(freq_text) + " fuori da 100 KHz .. 2032 MHz: riga saltata");
       return;
     }
@@ -427,7 +427,7 @@ std::string chirp_csv(const std::vector<DbRecord>& records) {
       rest = blank == std::string::npos ? "" : platform::cp437_to_utf8(r.comment.substr(blank + 1));
     }
     csv += std::to_string(location++) + "," + csv_field(name, ',') + "," +
-           mhz_text(dbformat::command_count(r.cmd)) + ",,0.000000,,88.5,88.5,023,NN," +
+           mhz_text(cmdstring::leading_count(r.cmd)) + ",,0.000000,,88.5,88.5,023,NN," +
            chirp_mode(r.cmd[11]) + ",5.00,," + csv_field(rest, ',') + ",,,,";
     if (any_att) csv += r.cmd[0] == 'R' ? ",on" : ",off";
     csv += "\r\n";
@@ -445,7 +445,7 @@ std::string bookmarks_file(const std::vector<DbRecord>& records) {
       if (c == ';') c = ',';
     char buf[64];
     std::snprintf(buf, sizeof buf, "%12lld; ",
-                  static_cast<long long>(dbformat::command_count(r.cmd)) * 100);
+                  static_cast<long long>(cmdstring::leading_count(r.cmd)) * 100);
     out += buf + name + "; " + bookmark_modulation(r.cmd[11]) + "; " +
            std::to_string(bandwidth_for(r.cmd[11])) + "; Untagged\n";
   }
@@ -574,7 +574,7 @@ int cmd_log2csv(const std::vector<std::string>& args, std::ostream& out, std::os
             std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02dT%02d:%02d:%02d", y, m, d, hh, mm, ss);
           else
             std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02dT%02d:%02d", y, m, d, hh, mm);
-          int32_t count = dbformat::command_count(line);
+          int32_t count = cmdstring::leading_count(line);
           char mhz[24];
           std::snprintf(mhz, sizeof mhz, "%d.%04d", count / 10000, count % 10000);
           csv += std::string(stamp) + "," + mhz + "," + mode_name(line[11]) + "," +
@@ -625,12 +625,7 @@ char mode_letter(std::string_view name) {
 }
 
 std::string command_for(int64_t hz, char attenuator, char mode) {
-  int64_t count = hz / 100;
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%c%04lld.%03lld.%lld%c", attenuator,
-                static_cast<long long>(count / 10000), static_cast<long long>(count / 10 % 1000),
-                static_cast<long long>(count % 10), mode);
-  return buf;
+  return cmdstring::format(attenuator, static_cast<int32_t>(hz / cmdstring::kHzPerCount), mode);
 }
 
 int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {

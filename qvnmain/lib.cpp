@@ -13,6 +13,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "common/command_string.h"
 #include "common/grafica.h"
 #include "platform/clock.h"
 #include "platform/commands.h"
@@ -25,7 +26,6 @@ TuningState tuning;
 namespace {
 
 constexpr int kNero = 0, kVerde = 2, kCiano = 3, kRosso = 4, kGrigio = 7, kGiallo = 14;
-constexpr int32_t kFreqMin = 1000, kFreqMax = 20320000;
 
 constexpr const char* kAiutoModo =
     " Modo di ricezione   A=AM  C=CW  N=FM_Stretta  W=FM_Larga  L=LSB  U=USB";
@@ -201,10 +201,16 @@ std::string con_zeri(const char* s, size_t n) {
   return std::string(l < n ? n - l : 0, '0') + s;
 }
 
+// The count of the form's digit fields (at most 4, 3 and 1 digits).
+int32_t conteggio(const char* mhz, const char* khz, const char* hz) {
+  return std::atoi((con_zeri(mhz, 4) + con_zeri(khz, 3) + hz).c_str());
+}
+
 void comando(char* dest, const char* mhz, const char* khz, const char* hz) {
-  const char att = std::strcmp(tuning.Attenuatore, "S") == 0 ? 'R' : 'T';
-  std::snprintf(dest, sizeof tuning.Freq, "%c%s.%s.%s%s", att, con_zeri(mhz, 4).c_str(),
-                con_zeri(khz, 3).c_str(), hz, tuning.Modo);
+  const char att = std::strcmp(tuning.Attenuatore, "S") == 0 ? cmdstring::kAttenuatorIn
+                                                              : cmdstring::kAttenuatorOut;
+  std::snprintf(dest, sizeof tuning.Freq, "%s",
+                cmdstring::format(att, conteggio(mhz, khz, hz), tuning.Modo[0]).c_str());
 }
 
 // The log line's date and time pieces.
@@ -259,14 +265,12 @@ void rig_freq() { comando(tuning.Freq, tuning.MHz, tuning.KHz, tuning.Hz); }
 void rig_freq2() { comando(tuning.Freq2, tuning.MHz2, tuning.KHz2, "0"); }
 
 int32_t rig_freq_int() {
-  const std::string t = con_zeri(tuning.MHz, 4) + con_zeri(tuning.KHz, 3) + tuning.Hz;
-  tuning.Freq_int = std::atoi(t.c_str());
+  tuning.Freq_int = conteggio(tuning.MHz, tuning.KHz, tuning.Hz);
   return tuning.Freq_int;
 }
 
 int32_t rig_freq_int2() {
-  const std::string t = std::string(tuning.MHz2) + con_zeri(tuning.KHz2, 3) + tuning.Hz2;
-  tuning.Freq_int2 = std::atoi(t.c_str());
+  tuning.Freq_int2 = conteggio(tuning.MHz2, tuning.KHz2, tuning.Hz2);
   return tuning.Freq_int2;
 }
 
@@ -316,11 +320,11 @@ int in_freq(const char* titolo, int canc) {
     if (!conferma(m)) continue;
     rig_freq();
     rig_freq_int();
-    if (tuning.Freq_int > kFreqMax) {
+    if (tuning.Freq_int > cmdstring::kMaxCount) {
       rifiuto(kMsgMax);
       continue;
     }
-    if (tuning.Freq_int < kFreqMin) {
+    if (tuning.Freq_int < cmdstring::kMinCount) {
       rifiuto(kMsgMin);
       continue;
     }
@@ -344,7 +348,7 @@ int in_freq2(const char* Titolo, int canc) {
     if (!conferma(m)) continue;
     rig_freq2();
     rig_freq_int2();
-    if (tuning.Freq_int2 > kFreqMax) {
+    if (tuning.Freq_int2 > cmdstring::kMaxCount) {
       rifiuto(kMsgMax);
       continue;
     }

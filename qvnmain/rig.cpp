@@ -1,22 +1,21 @@
-// Stepping a command string together with its count (units of 100 Hz, 1000 to 20320000), and
+// Stepping a command string together with its count (common/command_string), and
 // reading the parameter files back. A parameter file is taken only when it holds what the
 // forms write; anything else gets the unreadable-file message, so no made-up frequency or
 // step reaches the receiver.
 #include "qvnmain/rig.h"
 
-#include <cctype>
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "common/command_string.h"
 #include "common/grafica.h"
 #include "platform/files.h"
 #include "platform/keyboard.h"
 
 namespace {
 
-constexpr int32_t kFreqMin = 1000, kFreqMax = 20320000;
 constexpr int kRosso = 4, kGrigio = 7;
 
 // The step in units of 100 Hz: "H" counts hertz (integer division by 100), anything else kHz.
@@ -29,15 +28,12 @@ int32_t passo(const char* STEP, const char* STEP_VAL) {
 // mode letters stay.
 void scrivi_freq(char* Freq, int32_t conteggio) {
   const size_t lung = std::strlen(Freq);
-  const char att = Freq[0];
   const char modo = lung > 0 ? Freq[lung - 1] : 'L';
-  char cifre[16];
-  std::snprintf(cifre, sizeof cifre, "%08d", static_cast<int>(conteggio));
-  std::snprintf(Freq, 13, "%c%.4s.%.3s.%c%c", att, cifre, cifre + 4, cifre[7], modo);
+  std::snprintf(Freq, 13, "%s", cmdstring::format(Freq[0], conteggio, modo).c_str());
 }
 
 int32_t passo_verso(char* Freq, int32_t Freq_int, int32_t nuovo) {
-  if (nuovo < kFreqMin || nuovo > kFreqMax) {
+  if (!cmdstring::in_range(nuovo)) {
     bell();
     return Freq_int;
   }
@@ -63,32 +59,12 @@ bool prima_riga(const char* nome, std::string& riga) {
   return true;
 }
 
-bool cifre(const std::string& s, size_t da, size_t n) {
-  for (size_t i = da; i < da + n; ++i)
-    if (!std::isdigit(static_cast<unsigned char>(s[i]))) return false;
-  return true;
-}
-
-// A command string as the forms write it: attenuator letter, 0000.000.0, mode letter.
-bool comando_valido(const std::string& s) {
-  return s.size() == 12 && (s[0] == 'R' || s[0] == 'T') && cifre(s, 1, 4) && s[5] == '.' &&
-         cifre(s, 6, 3) && s[9] == '.' && cifre(s, 10, 1) && s[11] != '\0' &&
-         std::strchr("ACNWLU", s[11]) != nullptr;
-}
-
-// MHz, kHz and hundreds digits of a 12-character string read as one number.
-int32_t conteggio(const std::string& s) {
-  return std::atoi((s.substr(1, 4) + s.substr(6, 3) + s.substr(10, 1)).c_str());
-}
-
 int32_t leggi_freq(const char* nome, const char* nome_maiuscolo, char* Freq) {
   std::string riga;
-  if (prima_riga(nome, riga) && comando_valido(riga)) {
-    const int32_t n = conteggio(riga);
-    if (n >= kFreqMin && n <= kFreqMax) {
-      std::memcpy(Freq, riga.c_str(), riga.size() + 1);
-      return n;
-    }
+  // Only what the forms write: exactly one command string in range.
+  if (const auto c = prima_riga(nome, riga) ? cmdstring::parse(riga) : std::nullopt) {
+    std::memcpy(Freq, riga.c_str(), riga.size() + 1);
+    return c->count;
   }
   file_illeggibile(nome_maiuscolo);
   return -1;

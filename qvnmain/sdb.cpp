@@ -80,7 +80,7 @@ bool su_segnale(char* FREQ, const std::string& buffer) {
     vis_25("ESC termina,  ENTER continua,  M manuale ", 4, 2);
     ch = tasto();
     if (ch == 'M') {
-      int32_t FREQ_INT = dbformat::command_count(FREQ);
+      int32_t FREQ_INT = cmdstring::leading_count(FREQ);
       in_step(" STEP ", 1);
       gotoxy(2, 10);
       plain_printf("%78s", "");

@@ -4,11 +4,11 @@
 
 #include <optional>
 
+#include "common/command_string.h"
+
 namespace sim {
 namespace {
 
-constexpr std::string_view kModes = "ACNWLU";
-constexpr int32_t kMinFreq = 1000, kMaxFreq = 20320000;
 constexpr int32_t kMinWidth = 10, kMaxWidth = 1000000;
 constexpr uint32_t kMaxSeconds = 86400;
 
@@ -66,9 +66,9 @@ std::string parse_line(const std::vector<std::string_view>& f, Emitter& e) {
   if (f.size() != 4 && f.size() != 6)
     return "numero di campi errato, attesi: FREQ MODO LARGHEZZA LIVELLO [ACCESO SPENTO]";
   auto freq = parse_fixed(f[0], 4, 4);
-  if (!freq || *freq < kMinFreq || *freq > kMaxFreq)
+  if (!freq || !cmdstring::in_range(*freq))
     return "frequenza " + shown(f[0]) + " non valida (MHz da 0.1 a 2032, al piu` 4 decimali)";
-  if (f[1].size() != 1 || kModes.find(f[1][0]) == std::string_view::npos)
+  if (f[1].size() != 1 || !cmdstring::is_mode(f[1][0]))
     return "modo " + shown(f[1]) + " non valido (A C N W L U)";
   auto width = parse_fixed(f[2], 7, 0);
   if (!width || *width < kMinWidth || *width > kMaxWidth)

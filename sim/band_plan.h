@@ -11,7 +11,7 @@
 namespace sim {
 
 struct Emitter {
-  int32_t freq;      // units of 100 Hz, 1000..20320000
+  int32_t freq;      // units of 100 Hz, within cmdstring's range
   char mode;         // A C N W L U
   int32_t width_hz;  // the level falls to nothing at half this width either side
   int level;         // 0 = "A" .. 15 = "P"

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "common/command_string.h"
 #include "sim/band_plan.h"
 
 namespace {
@@ -18,8 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);
   sim::PlanResult r = sim::parse_band_plan(text);
   for (const sim::Emitter& e : r.plan.emitters) {
-    check(e.freq >= 1000 && e.freq <= 20320000);
-    check(std::string_view("ACNWLU").find(e.mode) != std::string_view::npos);
+    check(cmdstring::in_range(e.freq));
+    check(cmdstring::is_mode(e.mode));
     check(e.width_hz >= 10 && e.width_hz <= 1000000);
     check(e.level >= 0 && e.level <= 15);
     check((e.on_ms == 0) == (e.off_ms == 0));

@@ -5,11 +5,13 @@
 
 #include <cstdlib>
 
+#include "common/command_string.h"
+
 namespace sim {
 namespace {
 
 constexpr int kEdgeSteps = 8;
-constexpr std::string_view kModes = "ACNWLU";
+using cmdstring::kModes;
 // Steps lost when the emitter's mode (row) is received in another mode (column).
 constexpr int kModePenalty[6][6] = {
     //  A  C  N  W  L  U
@@ -22,8 +24,6 @@ constexpr int kModePenalty[6][6] = {
 };
 constexpr size_t kMaxMessage = 32;
 
-bool digit(char c) { return c >= '0' && c <= '9'; }
-
 bool active(const Emitter& e, uint64_t t_ms) {
   uint64_t period = uint64_t{e.on_ms} + e.off_ms;
   return period == 0 || t_ms % period < e.on_ms;
@@ -32,17 +32,11 @@ bool active(const Emitter& e, uint64_t t_ms) {
 }  // namespace
 
 bool parse_command(std::string_view s, int32_t& freq, char& mode, bool& attenuator) {
-  if (s.size() != 12 || (s[0] != 'R' && s[0] != 'T') || s[5] != '.' || s[9] != '.') return false;
-  if (kModes.find(s[11]) == std::string_view::npos) return false;
-  int32_t v = 0;
-  for (int i : {1, 2, 3, 4, 6, 7, 8, 10}) {
-    if (!digit(s[i])) return false;
-    v = v * 10 + (s[i] - '0');
-  }
-  if (v < 1000 || v > 20320000) return false;
-  freq = v;
-  mode = s[11];
-  attenuator = s[0] == 'R';
+  const auto c = cmdstring::parse(s);
+  if (!c) return false;
+  freq = c->count;
+  mode = c->mode;
+  attenuator = c->attenuator == cmdstring::kAttenuatorIn;
   return true;
 }
 

@@ -29,7 +29,7 @@ constexpr int kAttenuatorSteps = 4;
 
 // The reply for a tuning at time t: "A".."P", or '%' below "A".
 char level_at(const BandPlan& plan, int32_t freq, char mode, bool attenuator, uint64_t t_ms);
-// A 12-character command string checked field by field and for the range 1000..20320000.
+// A 12-character command string checked field by field and for its range (cmdstring::parse).
 bool parse_command(std::string_view s, int32_t& freq, char& mode, bool& attenuator);
 
 class Receiver {

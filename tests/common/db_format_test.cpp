@@ -109,16 +109,6 @@ TEST(DbFormatCommand, ChecksEveryFieldAndTheRange) {
   }
 }
 
-// Guards against the count taking the dots or the letters as digits.
-TEST(DbFormatCommand, Count) {
-  EXPECT_EQ(dbformat::command_count("T1950.101.0A"), 19501010);
-  EXPECT_EQ(dbformat::command_count("R0000.100.0N  x"), 1000);
-  EXPECT_EQ(dbformat::command_count("T2032.000.0L"), 20320000);
-  EXPECT_EQ(dbformat::command_count("T01x5.500.0N"), 1);  // stops at the first non-digit
-  EXPECT_EQ(dbformat::command_count("Tabc"), 0);
-  EXPECT_EQ(dbformat::command_count(""), 0);
-}
-
 // Guards against records that are not 73 characters or put the attenuator letter wrong.
 TEST(DbFormatRecord, Compose) {
   std::string r = dbformat::compose_record("0145", "500", "0", "N", "N", "PONTE");

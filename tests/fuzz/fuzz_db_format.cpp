@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <string>
 
+#include "common/command_string.h"
 #include "common/db_format.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -17,8 +18,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       first = false;
     }
     if (dbformat::command_error(line) == nullptr) {
-      int32_t count = dbformat::command_count(line);
-      if (count < dbformat::kMinCount || count > dbformat::kMaxCount) __builtin_trap();
+      // An accepted string is in range and written back the same.
+      const int32_t count = cmdstring::leading_count(line);
+      if (!cmdstring::in_range(count)) __builtin_trap();
+      const std::string_view cmd = std::string_view(line).substr(0, cmdstring::kLength);
+      if (cmdstring::format(cmd[0], count, cmd[11]) != cmd) __builtin_trap();
     }
   }
   return 0;
