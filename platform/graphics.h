@@ -66,8 +66,8 @@ class FramebufferOnly : public GraphicsBackend {
 // The SDL2 window, scaled by the largest integer factor that fits the display; keys typed in
 // it join the keyboard queue, closing it types Esc. SDL's off-screen driver counts as no
 // display unless `allow_offscreen` (benchmarks). Without SDL2 in the build, open() says so.
-// When the environment variable QVN_GRAPHICS_SHOT names a file, every frame shown is also
-// written there as PNG, as the window shows it (for the window test).
+// When the environment variable QVN_GRAPHICS_SHOT names a file, the window as it is shown is
+// written there as PNG whenever that file is missing: a test asks for a shot by removing it.
 std::unique_ptr<GraphicsBackend> make_window_backend(bool allow_offscreen = false);
 
 enum class LineStyle { Solid, Dotted, Center };

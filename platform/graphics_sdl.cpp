@@ -11,8 +11,10 @@
 
 #if QVN_HAVE_SDL2
 #include <SDL.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <array>
 
 #include "platform/cp437.h"
@@ -119,7 +121,7 @@ class WindowBackend : public GraphicsBackend {
     const char* shot = std::getenv("QVN_GRAPHICS_SHOT");
     shot_path_ = shot ? shot : "";
     pending_ = kNone;
-    last_frame_ms_ = 0;
+    last_frame_ms_ = last_shot_look_ms_ = 0;
     SDL_StartTextInput();
     set_key_pump([this] { update(graphics().framebuffer(), false); });
     return "";
@@ -152,19 +154,22 @@ class WindowBackend : public GraphicsBackend {
                   std::max(pending_.x1, d.x1), std::max(pending_.y1, d.y1)};
     }
     if (exposed) pending_ = {0, 0, Framebuffer::kWidth - 1, Framebuffer::kHeight - 1};
-    if (pending_.x1 < pending_.x0) return;
     const uint64_t t = SDL_GetTicks64();
-    if (!now && !exposed && t - last_frame_ms_ < kFrameMs) return;
+    const bool shot = shot_asked(t);
+    const bool due = pending_.x1 >= pending_.x0 && (now || exposed || shot || t - last_frame_ms_ >= kFrameMs);
+    if (!due && !shot) return;
     SDL_Surface* ws = SDL_GetWindowSurface(win_);
     if (!ws) return;
-    SDL_Rect src{pending_.x0, pending_.y0, pending_.x1 - pending_.x0 + 1, pending_.y1 - pending_.y0 + 1};
-    SDL_Rect dst{src.x * scale_, src.y * scale_, src.w * scale_, src.h * scale_};
-    if (scale_ == 1) SDL_BlitSurface(shadow_, &src, ws, &dst);
-    else SDL_BlitScaled(shadow_, &src, ws, &dst);
-    SDL_UpdateWindowSurfaceRects(win_, &dst, 1);
-    if (!shot_path_.empty()) write_shot(ws);
-    pending_ = kNone;
-    last_frame_ms_ = t;
+    if (due) {
+      SDL_Rect src{pending_.x0, pending_.y0, pending_.x1 - pending_.x0 + 1, pending_.y1 - pending_.y0 + 1};
+      SDL_Rect dst{src.x * scale_, src.y * scale_, src.w * scale_, src.h * scale_};
+      if (scale_ == 1) SDL_BlitSurface(shadow_, &src, ws, &dst);
+      else SDL_BlitScaled(shadow_, &src, ws, &dst);
+      SDL_UpdateWindowSurfaceRects(win_, &dst, 1);
+      pending_ = kNone;
+      last_frame_ms_ = t;
+    }
+    if (shot) write_shot(ws);
   }
 
   void close() override {
@@ -192,6 +197,14 @@ class WindowBackend : public GraphicsBackend {
     if (SDL_MUSTLOCK(shadow_)) SDL_UnlockSurface(shadow_);
   }
 
+  // A shot is asked for by removing the shot file; looked at once a frame time, so that
+  // asking costs the program nothing between shots.
+  bool shot_asked(uint64_t t) {
+    if (shot_path_.empty() || t - last_shot_look_ms_ < kFrameMs) return false;
+    last_shot_look_ms_ = t;
+    return ::access(shot_path_.c_str(), F_OK) != 0 && errno == ENOENT;
+  }
+
   // The window surface as it now is, as PNG.
   void write_shot(SDL_Surface* ws) {
     SDL_Surface* rgb = SDL_ConvertSurfaceFormat(ws, SDL_PIXELFORMAT_RGB24, 0);
@@ -200,7 +213,8 @@ class WindowBackend : public GraphicsBackend {
     for (int y = 0; y < rgb->h; ++y)
       std::memcpy(&px[static_cast<size_t>(y) * rgb->w], static_cast<uint8_t*>(rgb->pixels) + y * rgb->pitch,
                   static_cast<size_t>(rgb->w) * 3);
-    write_png(shot_path_, rgb->w, rgb->h, px);
+    // A shot that cannot be written is not tried again at every frame.
+    if (!write_png(shot_path_, rgb->w, rgb->h, px).empty()) shot_path_.clear();
     SDL_FreeSurface(rgb);
   }
 
@@ -212,6 +226,7 @@ class WindowBackend : public GraphicsBackend {
   Framebuffer::Rect pending_ = kNone;
   uint64_t last_frame_ms_ = 0;
   std::string shot_path_;
+  uint64_t last_shot_look_ms_ = 0;
 };
 
 }  // namespace

@@ -30,14 +30,13 @@ e2e_wait_row 25 "ESC esci. C cursore. ENTER ripeti." 30 || e2e_fail "the sweep d
 e2e_expect_row 1 "T0147.500.0N"
 e2e_expect_row 24 "100 Campionamenti"
 
-# The last frame shown comes after the file of the finished sweep.
-shot_after_png() {
-  [ -f "$E2E_DIR/qvnanl.png" ] && [ -f "$E2E_DIR/shot.png" ] &&
-    python3 -c 'import os,sys; sys.exit(os.stat(sys.argv[1]).st_mtime_ns <= os.stat(sys.argv[2]).st_mtime_ns)' \
-      "$E2E_DIR/shot.png" "$E2E_DIR/qvnanl.png"
-}
-e2e_poll 10 shot_after_png || e2e_fail "no frame of the window after qvnanl.png"
-[ "$(wc -l <"$E2E_DIR/qvnanl.csv")" -eq 101 ] || e2e_fail "qvnanl.csv does not hold 101 columns"
+# The files of the finished sweep are written; then a shot of the window is asked for by
+# removing the shot file (the first frames wrote it), and the window writes it once.
+sweep_files() { [ -f "$E2E_DIR/qvnanl.png" ] && [ "$(wc -l <"$E2E_DIR/qvnanl.csv" 2>/dev/null)" = 101 ]; }
+e2e_poll 10 sweep_files || e2e_fail "qvnanl.png and qvnanl.csv of 101 columns were not written"
+e2e_poll 10 test -f "$E2E_DIR/shot.png" || e2e_fail "the window wrote no shot when it opened"
+rm -f "$E2E_DIR/shot.png"
+e2e_poll 10 test -f "$E2E_DIR/shot.png" || e2e_fail "the window wrote no shot when asked"
 
 python3 - "$E2E_DIR/qvnanl.png" "$E2E_DIR/shot.png" <<'EOF' || e2e_fail "the window does not show the plot"
 import struct, sys, zlib
