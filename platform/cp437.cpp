@@ -57,7 +57,26 @@ void append_utf8(std::string& out, char32_t c) {
   }
 }
 
+// Indexed by byte - 0x80; the low pictograms have their own row.
+constexpr char kAsciiHigh[] =
+    "CueaaaaceeeiiiAA"
+    "EaAooouuyOUcLYPf"
+    "aiounNao?--?" "?!<>"
+    ".:%|++++++|+++++"
+    "++++-+++++++=+=+"
+    "+++++++++++#_||\""
+    "aBGpSsutFOOd8fen"
+    "=+><()/~o..vn2# ";
+constexpr char kAsciiLow[] = " oo*****#o#oodd*><|!PS-|^v><L-^v";
+static_assert(sizeof kAsciiHigh == 129 && sizeof kAsciiLow == 33);
+
 }  // namespace
+
+char cp437_ascii(uint8_t b) {
+  if (b >= 0x80) return kAsciiHigh[b - 0x80];
+  if (b < 0x20) return kAsciiLow[b];
+  return b == 0x7F ? '^' : static_cast<char>(b);
+}
 
 char32_t cp437_to_unicode(uint8_t b) { return kTable[b]; }
 

@@ -15,5 +15,9 @@ std::string cp437_to_utf8(const std::string& bytes);
 int unicode_to_cp437(char32_t c);
 // CP437 bytes of a UTF-8 string; characters without a CP437 form become '?'.
 std::string utf8_to_cp437(const std::string& utf8);
+// The nearest ASCII character to a CP437 glyph, for terminals that cannot show it: letters
+// without their accents, '#' for a full block, '.' ':' '%' for the shades, '+' '-' '|' for
+// frames.
+char cp437_ascii(uint8_t b);
 
 }  // namespace platform

@@ -1,10 +1,14 @@
 // Signals of the real backends. INT, TERM and HUP put the terminal back and end the program
-// with the status a shell expects of that signal; while a child program runs, INT and TERM
-// are its business. A size change only leaves a note: the display catches up outside the
-// handler. Crashes and exceptions that escape main restore the terminal before the usual
-// report.
+// with the status a shell expects of that signal. While a child program runs, INT is its
+// business (the menu comes back when it ends); TERM and HUP end the child first and then this
+// program. A size change only leaves a note: the display catches up outside the handler.
+// Crashes and exceptions that escape main restore the terminal before the usual report.
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <ctime>
 
 #include <exception>
 
@@ -48,14 +52,34 @@ void put_back_terminal() {
   _exit(128 + sig);
 }
 
+// Waits for the child to end (it restores the terminal itself); one that outlives the grace
+// time is killed. Only signal-safe calls.
+void end_child(pid_t c, int sig) {
+  constexpr int kGraceMs = 3000;
+  kill(c, sig);
+  for (int waited = 0;; waited += 10) {
+    int status;
+    pid_t w = waitpid(c, &status, WNOHANG);
+    if (w == c || (w < 0 && errno != EINTR)) return;
+    if (waited == kGraceMs) kill(c, SIGKILL);
+    timespec ten_ms{0, 10 * 1000 * 1000};
+    nanosleep(&ten_ms, nullptr);
+  }
+}
+
 void on_end(int sig, siginfo_t* info, void*) {
   pid_t c = terminal::child();
   if (c > 0) {
-    // A key typed at the terminal reaches the child by itself (same foreground group); a
-    // signal sent to this process alone is passed on.
-    bool sent = info == nullptr || info->si_code <= 0;
-    if (sent) kill(c, sig);
-    if (sig != SIGHUP) return;  // the child decides; the menu comes back when it ends
+    if (sig == SIGINT) {
+      // A Ctrl+C typed at the terminal reaches the child by itself (same foreground group);
+      // one sent to this process alone is passed on.
+      if (info == nullptr || info->si_code <= 0) kill(c, sig);
+      return;
+    }
+    int saved = errno;
+    end_child(c, sig);
+    errno = saved;
+    terminal::set_child(0);
   }
   put_back_terminal();
   die_by(sig);

@@ -5,7 +5,10 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <string>
+#include <vector>
 
 namespace platform::terminal {
 
@@ -30,14 +33,48 @@ void set_child(pid_t pid);
 pid_t child();
 
 // Key translation, kept apart from curses for tests.
-// BIOS code of a curses function key (KEY_UP, KEY_F(1), ...), 0 when it has none.
-uint16_t bios_code_for_function_key(int curses_key);
 // BIOS code of a typed character (Unicode), 0 when it has none. `backspace` is the byte the
 // terminal's Backspace key sends (its terminfo kbs); the other of BS and DEL is then taken
 // for Ctrl+Backspace when that is BS.
 uint16_t bios_code_for_char(char32_t c, char32_t backspace = 127);
-// The curses code of a key by its curses name ("KEY_UP", "KEY_F(1)"), -1 when unknown.
-int curses_key_by_name(const std::string& name);
+
+// Turns the bytes a terminal sends into BIOS key codes. Escape sequences come from one table:
+// the terminal's terminfo entry first, then the fixed sequences of xterm and VTE, tmux and
+// screen, the Linux console, rxvt and PuTTY (cursor keys and keypad in both modes, with their
+// Shift, Ctrl and Alt forms). A sequence the table does not know is dropped whole; an ESC
+// that nothing follows within the escape delay is the Esc key.
+class KeyDecoder {
+ public:
+  // utf8: the terminal sends UTF-8; otherwise a byte is a Latin-1 character.
+  explicit KeyDecoder(bool utf8 = true, char32_t backspace = 127);
+  // A sequence and its code; a sequence the table has already keeps its first code.
+  void add(const std::string& seq, uint16_t code);
+  // The keys of a terminfo entry; `cap` gives a string capability by name, "" when absent.
+  void add_terminfo(const std::function<std::string(const char*)>& cap);
+  // The fixed sequences of the terminals named above.
+  void add_fixed();
+  // Takes one byte; keys it completes are appended to `out`.
+  void feed(uint8_t b, std::vector<uint16_t>& out);
+  // True while bytes are held: a sequence or a character not complete yet.
+  bool holding() const { return !held_.empty(); }
+  // The escape delay has passed with bytes held: a lone ESC is Esc, a known key waiting for
+  // a longer form is that key, anything else held is dropped.
+  void expire(std::vector<uint16_t>& out);
+  // The code of a whole sequence in the table, 0 when it has none.
+  uint16_t lookup(const std::string& seq) const;
+
+ private:
+  void resolve(std::vector<uint16_t>& out);
+  void feed_char(char32_t c, std::vector<uint16_t>& out);
+  bool utf8_;
+  char32_t backspace_;
+  std::map<std::string, uint16_t> table_;
+  std::string held_;  // an escape sequence (from its ESC) or the first bytes of a UTF-8 character
+};
+
+// The keys of the terminal curses set up (nullptr) or of a named terminfo entry (for tests;
+// false when the entry is not installed), then the fixed table.
+bool add_terminal_keys(KeyDecoder& d, const char* term = nullptr);
 
 // Cell rendering rules, kept apart from curses for tests.
 struct Colors {
@@ -56,6 +93,13 @@ CellStyle cell_style(uint8_t attr, ColorMode mode);
 int pair_number(int fg, int bg, ColorMode mode);
 // Curses cursor visibility for a BIOS cursor shape: 0 hidden, 1 underline, 2 block.
 int cursor_visibility(uint16_t shape);
+// False when the terminal's cvvis (very visible) does not undo what civis hides (screen and
+// tmux: cvvis only changes the blink), so the cursor must be shown with cnorm first.
+bool cvvis_shows_cursor(const std::string& civis, const std::string& cvvis);
+// The letter of the VT100 line-drawing set (the terminal's ACS) nearest to a code page 437
+// frame glyph: 'q' horizontal, 'x' vertical, 'l' 'k' 'm' 'j' corners, 't' 'u' 'w' 'v' tees,
+// 'n' cross; 0 for any other byte. Double lines become single ones.
+char line_drawing_letter(uint8_t b);
 // The message shown while the terminal is smaller than 80 x 25.
 std::string too_small_message(int cols, int rows);
 

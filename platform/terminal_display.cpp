@@ -1,8 +1,11 @@
 // The terminal renderer: shows the 80 x 25 model at the top left of the terminal with ncursesw.
 // A copy of the cells last sent is kept so only changed cells go out. The terminal's alternate
 // screen is never used: the last screen stays visible and the shell goes on at the model's
-// cursor. Colour pair = background * 16 + foreground (black on black, which would be pair 0,
-// the terminal's default pair, uses 128); on 8-colour terminals bright foregrounds are bold.
+// cursor (below the screen after a signal). Colour pair = background * 16 + foreground (black
+// on black, which would be pair 0, the terminal's default pair, uses 128); on 8-colour
+// terminals bright foregrounds are bold. Code page 437 goes out as Unicode in a UTF-8 locale,
+// as the terminal's line-drawing set and the nearest ASCII in any other. While the terminal
+// is smaller than 80 x 25 only a message is drawn; the program goes on.
 #include <langinfo.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -82,6 +85,44 @@ int cursor_visibility(uint16_t shape) {
   return end - start >= 2 || start > end ? 2 : 1;
 }
 
+namespace {
+
+// The private modes a string sets (h) or resets (l): "\E[?12;25h" sets 12 and 25.
+bool private_mode(const std::string& s, const std::string& mode, char action) {
+  for (size_t at = s.find("\033[?"); at != std::string::npos; at = s.find("\033[?", at + 1)) {
+    size_t end = s.find_first_not_of("0123456789;", at + 3);
+    if (end == std::string::npos || s[end] != action) continue;
+    std::string params = ";" + s.substr(at + 3, end - at - 3) + ";";
+    if (params.find(";" + mode + ";") != std::string::npos) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool cvvis_shows_cursor(const std::string& civis, const std::string& cvvis) {
+  // Only a terminal whose civis resets mode 25 is known to need the set again.
+  return !private_mode(civis, "25", 'l') || private_mode(cvvis, "25", 'h');
+}
+
+char line_drawing_letter(uint8_t b) {
+  static const struct {
+    char letter;
+    uint8_t glyphs[4];
+  } kLines[] = {
+      {'x', {0xB3, 0xBA, 0xB3, 0xBA}}, {'q', {0xC4, 0xCD, 0xC4, 0xCD}},
+      {'l', {0xDA, 0xC9, 0xD5, 0xD6}}, {'k', {0xBF, 0xBB, 0xB8, 0xB7}},
+      {'m', {0xC0, 0xC8, 0xD4, 0xD3}}, {'j', {0xD9, 0xBC, 0xBE, 0xBD}},
+      {'t', {0xC3, 0xCC, 0xC6, 0xC7}}, {'u', {0xB4, 0xB9, 0xB5, 0xB6}},
+      {'w', {0xC2, 0xCB, 0xD1, 0xD2}}, {'v', {0xC1, 0xCA, 0xCF, 0xD0}},
+      {'n', {0xC5, 0xCE, 0xD8, 0xD7}},
+  };
+  for (const auto& l : kLines)
+    for (uint8_t g : l.glyphs)
+      if (g == b) return l.letter;
+  return 0;
+}
+
 std::string too_small_message(int cols, int rows) {
   return "Finestra troppo piccola (" + std::to_string(cols) + " x " + std::to_string(rows) +
          "): servono 80 x 25 caratteri.";
@@ -95,6 +136,14 @@ using terminal::ColorMode;
 
 enum State : int { Off, Active, Suspended };
 
+// A short sequence a signal handler may write at any time: two buffers, flipped, so it never
+// sees one half-written.
+struct StoredText {
+  char text[2][48] = {};
+  volatile sig_atomic_t len[2] = {0, 0};
+  volatile sig_atomic_t index = 0;
+};
+
 // The one terminal session of the process; plain data so a signal handler can read it.
 struct Session {
   volatile sig_atomic_t state = Off;
@@ -103,19 +152,21 @@ struct Session {
   bool have_shell_modes = false;
   ColorMode mode = ColorMode::Mono;
   std::array<wchar_t, 256> glyph{};
+  std::array<attr_t, 256> glyph_attr{};  // A_ALTCHARSET for the line-drawing set
+  bool cvvis_shows = true;
+  int small_cols = 0, small_rows = 0;  // the size the too-small message shows, 0 when none
   std::array<Cell, Screen::kCols * Screen::kRows> sent{};
   bool full = true;  // next draw sends every cell
   uint16_t last_shape = 0;
   int last_x = 0, last_y = 0;
   int last_visibility = -1;
-  // Reset sequences for the signal path, and the cursor move to the model's cursor
-  // (two buffers, flipped, so a handler never sees one half-written).
+  // Reset sequences for the signal path, the cursor move to the model's cursor (the end of a
+  // program) and the move below what was drawn (a signal).
   char reset_seq[256] = {};
   size_t reset_len = 0;
-  char cup[2][32] = {};
-  volatile sig_atomic_t cup_len[2] = {0, 0};
-  volatile sig_atomic_t cup_index = 0;
+  StoredText cup, below;
   int cup_x = -1, cup_y = -1;
+  int below_row = -1;
 };
 
 Session g;
@@ -154,21 +205,50 @@ void append_reset(const char* cap) {
   append_cap(cap, g.reset_seq, g.reset_len, sizeof g.reset_seq);
 }
 
+// Stores a capability (without padding) and then `tail` for the signal path.
+void store(StoredText& t, const char* cap, const char* tail = "") {
+  int next = 1 - t.index;
+  size_t n = 0;
+  append_cap(cap, t.text[next], n, sizeof t.text[next]);
+  append_cap(tail, t.text[next], n, sizeof t.text[next]);
+  t.len[next] = static_cast<sig_atomic_t>(n);
+  t.index = next;
+}
+
+void write_stored(const StoredText& t) {
+  int i = t.index;
+  write_all(g.fd_out, t.text[i], static_cast<size_t>(t.len[i]));
+}
+
 void store_cursor_move(int x, int y) {
   if (x == g.cup_x && y == g.cup_y) return;
   g.cup_x = x;
   g.cup_y = y;
-  const char* s = cursor_address ? tiparm(cursor_address, y - 1, x - 1) : nullptr;
-  int next = 1 - g.cup_index;
-  size_t n = 0;
-  append_cap(s, g.cup[next], n, sizeof g.cup[next]);
-  g.cup_len[next] = static_cast<sig_atomic_t>(n);
-  g.cup_index = next;
+  store(g.cup, cursor_address ? tiparm(cursor_address, y - 1, x - 1) : nullptr);
 }
 
-void write_cursor_move() {
-  int i = g.cup_index;
-  write_all(g.fd_out, g.cup[i], static_cast<size_t>(g.cup_len[i]));
+// Row (1-25) of the last cell on screen that shows something, 0 when the screen is blank.
+int last_drawn_row() {
+  for (int i = Screen::kCols * Screen::kRows - 1; i >= 0; --i) {
+    const Cell& c = g.sent[i];
+    bool blank = (c.ch == ' ' || c.ch == 0 || c.ch == 0xFF) && (c.attr & 0x70) == 0;
+    if (!blank) return i / Screen::kCols + 1;
+  }
+  return 0;
+}
+
+// A signal leaves the shell on the row below the last one drawn (the terminal scrolls when
+// that was its last row), or on a cleared screen while only the size message shows.
+void store_below() {
+  int row = g.small_cols != 0 ? -2 : last_drawn_row();
+  if (row == g.below_row) return;
+  g.below_row = row;
+  if (row == -2)
+    store(g.below, clear_screen);
+  else if (row == 0)
+    store(g.below, cursor_address ? tiparm(cursor_address, 0, 0) : nullptr);
+  else
+    store(g.below, cursor_address ? tiparm(cursor_address, row - 1, 0) : nullptr, "\r\n");
 }
 
 bool size_ok() { return COLS >= Screen::kCols && LINES >= Screen::kRows; }
@@ -183,31 +263,27 @@ void sync_size() {
 
 void set_visibility(int v) {
   if (v == g.last_visibility) return;
+  if (v == 2 && !g.cvvis_shows) curs_set(1);  // cnorm shows it, cvvis then makes it a block
   if (curs_set(v) == ERR && v == 2) curs_set(1);
   g.last_visibility = v;
 }
 
-// Shows the size message until the terminal is large enough; keys typed meanwhile are dropped.
-void wait_for_size() {
-  while (!size_ok()) {
-    werase(stdscr);
-    set_visibility(0);
-    mvwaddstr(stdscr, 0, 0, terminal::too_small_message(COLS, LINES).c_str());
-    wrefresh(stdscr);
-    wtimeout(stdscr, 250);
-    wint_t wc;
-    wget_wch(stdscr, &wc);
-    sync_size();
-  }
-  wtimeout(stdscr, 0);
-  g.full = true;
-  clearok(curscr, TRUE);
+// Shows the size message once per size; the model goes on changing underneath.
+void show_too_small() {
+  if (g.small_cols == COLS && g.small_rows == LINES) return;
+  g.small_cols = COLS;
+  g.small_rows = LINES;
+  werase(stdscr);
+  set_visibility(0);
+  mvwaddstr(stdscr, 0, 0, terminal::too_small_message(COLS, LINES).c_str());
+  wrefresh(stdscr);
+  store_below();
 }
 
 void put_cell(int i, const Cell& c) {
   terminal::CellStyle st = terminal::cell_style(c.attr, g.mode);
   wchar_t wch[2] = {st.blank ? L' ' : g.glyph[c.ch], 0};
-  attr_t a = A_NORMAL;
+  attr_t a = st.blank ? A_NORMAL : g.glyph_attr[c.ch];
   if (st.bold) a |= A_BOLD;
   if (st.blink) a |= A_BLINK;
   if (st.reverse) a |= A_REVERSE;
@@ -217,7 +293,7 @@ void put_cell(int i, const Cell& c) {
   mvwadd_wchnstr(stdscr, i / Screen::kCols, i % Screen::kCols, &cc, 1);
 }
 
-void draw(const Screen& s, bool may_wait) {
+void draw(const Screen& s) {
   if (g.state != Active) return;
   if (g_resize_noted) {
     g_resize_noted = 0;
@@ -226,8 +302,15 @@ void draw(const Screen& s, bool may_wait) {
     clearok(curscr, TRUE);
   }
   if (!size_ok()) {
-    if (!may_wait) return;
-    wait_for_size();
+    show_too_small();
+    return;
+  }
+  if (g.small_cols != 0) {
+    // Large enough again: everything comes back.
+    g.small_cols = g.small_rows = 0;
+    g.full = true;
+    g.last_visibility = -1;
+    clearok(curscr, TRUE);
   }
   // Every cell is compared, not just a change counter: the library may store into screen
   // memory directly. 2000 comparisons per look at the keyboard cost next to nothing.
@@ -250,6 +333,7 @@ void draw(const Screen& s, bool may_wait) {
   set_visibility(terminal::cursor_visibility(s.cursor_shape()));
   wmove(stdscr, s.cursor_y() - 1, s.cursor_x() - 1);
   store_cursor_move(s.cursor_x(), s.cursor_y());
+  if (changed) store_below();
   wrefresh(stdscr);
 }
 
@@ -257,14 +341,31 @@ void draw(const Screen& s, bool may_wait) {
 void leave(State next) {
   g.state = next;
   endwin();
-  write_cursor_move();
+  write_stored(g.cup);
 }
 
+bool utf8_locale() { return std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0; }
+
+// After newterm: the line-drawing set (acs_map) is known only then.
 void build_glyphs() {
+  bool utf8 = utf8_locale();
   for (int b = 0; b < 256; ++b) {
-    char32_t u = cp437_to_unicode(static_cast<uint8_t>(b));
-    wchar_t w = static_cast<wchar_t>(u);
-    g.glyph[b] = wcwidth(w) == 1 ? w : L'?';
+    wchar_t w = static_cast<wchar_t>(cp437_to_unicode(static_cast<uint8_t>(b)));
+    g.glyph_attr[b] = A_NORMAL;
+    if (utf8) {
+      g.glyph[b] = wcwidth(w) == 1 ? w : L'?';
+      continue;
+    }
+    if (char letter = terminal::line_drawing_letter(static_cast<uint8_t>(b))) {
+      // The terminal's own line, or curses' ASCII stand-in where it has none.
+      chtype acs = NCURSES_ACS(letter);
+      g.glyph[b] = static_cast<wchar_t>(acs & A_CHARTEXT);
+      g.glyph_attr[b] = acs & A_ATTRIBUTES;
+    } else if (w < 0x80 || (wctob(static_cast<wint_t>(w)) != EOF && wcwidth(w) == 1)) {
+      g.glyph[b] = w;  // ASCII, or a letter the locale's character set has
+    } else {
+      g.glyph[b] = static_cast<wchar_t>(cp437_ascii(static_cast<uint8_t>(b)));
+    }
   }
 }
 
@@ -287,11 +388,8 @@ void init_colors() {
   }
 }
 
-// The terminal must speak UTF-8 for the PC glyphs; a plain C locale is taken as C.UTF-8.
-void init_locale() {
-  std::setlocale(LC_CTYPE, "");
-  if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
-}
+// The locale says what the terminal can show: UTF-8, or a character set of single bytes.
+void init_locale() { std::setlocale(LC_CTYPE, ""); }
 
 // No alternate screen: the program's last screen must stay in the terminal. Curses has queued
 // the switch already when newterm returns, so it is sent and undone at once, and curses' own
@@ -341,6 +439,13 @@ void start_session() {
   wtimeout(stdscr, 0);
   init_colors();
   build_glyphs();
+  auto cap = [](const char* name) -> std::string {
+    const char* s = tigetstr(name);
+    return usable(s) ? s : "";
+  };
+  g.cvvis_shows = terminal::cvvis_shows_cursor(cap("civis"), cap("cvvis"));
+  g.small_cols = g.small_rows = 0;
+  g.below_row = -1;
   g.reset_len = 0;
   append_reset(exit_attribute_mode);
   append_reset(orig_pair);
@@ -356,27 +461,28 @@ class TerminalDisplay : public Display {
  public:
   TerminalDisplay() { start_session(); }
   ~TerminalDisplay() override { shutdown(); }
-  void flush(const Screen& s) override { draw(s, true); }
+  void flush(const Screen& s) override { draw(s); }
   void suspend() override {
     if (g.state != Active) return;
-    draw(screen(), false);
+    draw(screen());
     leave(Suspended);
   }
   void resume() override {
     if (g.state != Suspended) return;
     g.state = Active;
+    g.small_cols = g.small_rows = 0;  // the child may have drawn over the size message
     reset_prog_mode();
     sync_size();
     g.full = true;
     g.last_visibility = -1;
     clearok(curscr, TRUE);
-    draw(screen(), true);
+    draw(screen());
   }
   bool has_colors() const override { return g.mode != ColorMode::Mono; }
   void shutdown() override {
     if (g.state == Off) return;
     if (g.state == Active) {
-      draw(screen(), false);
+      draw(screen());
       leave(Off);
     } else {
       g.state = Off;
@@ -395,13 +501,13 @@ void resized() {
   sync_size();
   g.full = true;
   clearok(curscr, TRUE);
-  draw(screen(), true);
+  draw(screen());
 }
 
 void note_resize() { g_resize_noted = 1; }
 
 void catch_up() {
-  if (g_resize_noted) draw(screen(), true);
+  if (g_resize_noted) draw(screen());
 }
 
 void bell() {
@@ -412,7 +518,7 @@ void restore_from_signal() {
   if (g.state != Active) return;
   g.state = Off;
   write_all(g.fd_out, g.reset_seq, g.reset_len);
-  write_cursor_move();
+  write_stored(g.below);
   if (g.have_shell_modes) tcsetattr(g.fd_in, TCSANOW, &g.shell_modes);
 }
 

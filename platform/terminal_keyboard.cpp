@@ -1,102 +1,58 @@
-// Terminal keys as BIOS key codes (scan code << 8 | character). Function keys go through one
-// table; characters get their US scan codes, and typed Unicode that code page 437 has becomes
-// that byte. A caller polling in a tight loop sleeps a few ms in poll() per look, so an idle
-// menu stays cheap.
+// The terminal's keyboard: bytes read from standard input, decoded into BIOS key codes by the
+// terminal's KeyDecoder (curses reads no input). An ESC held for a longer sequence waits the
+// escape delay. A caller polling in a tight loop sleeps a few ms in poll() per look; a
+// blocking read sleeps until a byte, a signal or the escape delay comes.
 #include <poll.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <clocale>
 #include <csignal>
+#include <cstring>
 #include <ctime>
 
 #include <deque>
-#include <utility>
+#include <langinfo.h>
 
-#include "platform/cp437.h"
 #include "platform/real_backends.h"
 #include "platform/terminal.h"
 
 // Last, so its macros (getch, clear, ...) cannot reach the platform headers.
 #include <curses.h>
+#include <term.h>
 
 namespace platform {
+
 namespace terminal {
-namespace {
 
-struct FunctionKey {
-  int curses;
-  uint16_t bios;
-};
-
-const FunctionKey kFunctionKeys[] = {
-    {KEY_UP, key::Up},           {KEY_DOWN, key::Down},         {KEY_LEFT, key::Left},
-    {KEY_RIGHT, key::Right},     {KEY_HOME, key::Home},         {KEY_END, key::End},
-    {KEY_PPAGE, key::PgUp},      {KEY_NPAGE, key::PgDn},        {KEY_IC, key::Ins},
-    {KEY_DC, key::Del},          {KEY_ENTER, key::Enter},       {KEY_BACKSPACE, key::Backspace},
-    {KEY_BTAB, key::ShiftTab},
-    // Keypad and the alternative names some terminals send for the same keys.
-    {KEY_A1, key::Home},         {KEY_A3, key::PgUp},           {KEY_B2, 0x4C00},
-    {KEY_C1, key::End},          {KEY_C3, key::PgDn},           {KEY_FIND, key::Home},
-    {KEY_SELECT, key::End},
-    {KEY_F(1), key::F1},         {KEY_F(2), key::F2},           {KEY_F(3), key::F3},
-    {KEY_F(4), key::F4},         {KEY_F(5), key::F5},           {KEY_F(6), key::F6},
-    {KEY_F(7), key::F7},         {KEY_F(8), key::F8},           {KEY_F(9), key::F9},
-    {KEY_F(10), key::F10},       {KEY_F(11), 0x8500},           {KEY_F(12), 0x8600},
-    // Shift+F1..F10 arrive as F13..F22.
-    {KEY_F(13), 0x5400},         {KEY_F(14), 0x5500},           {KEY_F(15), 0x5600},
-    {KEY_F(16), 0x5700},         {KEY_F(17), 0x5800},           {KEY_F(18), 0x5900},
-    {KEY_F(19), 0x5A00},         {KEY_F(20), 0x5B00},           {KEY_F(21), 0x5C00},
-    {KEY_F(22), 0x5D00},
-};
-
-}  // namespace
-
-uint16_t bios_code_for_function_key(int curses_key) {
-  for (const FunctionKey& k : kFunctionKeys)
-    if (k.curses == curses_key) return k.bios;
-  return 0;
-}
-
-uint16_t bios_code_for_char(char32_t c, char32_t backspace) {
-  switch (c) {
-    case 27: return key::Esc;
-    case '\r':
-    case '\n': return key::Enter;
-    // Where Backspace sends DEL, Ctrl+Backspace sends BS.
-    case 8: return backspace == 127 ? key::CtrlBackspace : key::Backspace;
-    case 127: return key::Backspace;
-    case '\t': return key::Tab;
-    default: break;
+bool add_terminal_keys(KeyDecoder& d, const char* term) {
+  TERMINAL* saved = cur_term;
+  if (term != nullptr) {
+    int err = 0;
+    if (setupterm(term, STDOUT_FILENO, &err) != OK) {
+      set_curterm(saved);
+      d.add_fixed();
+      return false;
+    }
   }
-  if (c >= 1 && c <= 26) {
-    // Ctrl+letter: the letter's scan code with the control character.
-    uint16_t letter = key_for_char(static_cast<uint8_t>('a' + c - 1));
-    return static_cast<uint16_t>((letter & 0xFF00) | c);
+  d.add_terminfo([](const char* name) -> std::string {
+    const char* s = tigetstr(name);
+    return s != nullptr && s != reinterpret_cast<const char*>(-1) ? s : "";
+  });
+  if (term != nullptr) {
+    TERMINAL* mine = set_curterm(saved);
+    del_curterm(mine);
   }
-  if (c >= 1 && c < 128) return key_for_char(static_cast<uint8_t>(c));
-  int b = unicode_to_cp437(c);
-  return b > 0 ? static_cast<uint16_t>(b) : 0;
-}
-
-int curses_key_by_name(const std::string& name) {
-  for (int k = KEY_MIN; k <= KEY_MAX; ++k) {
-    const char* n = keyname(k);
-    if (n && name == n) return k;
-  }
-  return -1;
+  d.add_fixed();
+  return true;
 }
 
 }  // namespace terminal
 
 namespace {
 
-const std::pair<const char*, int> kAnsiKeys[] = {
-    {"\033[A", KEY_UP},    {"\033[B", KEY_DOWN},  {"\033[C", KEY_RIGHT}, {"\033[D", KEY_LEFT},
-    {"\033OA", KEY_UP},    {"\033OB", KEY_DOWN},  {"\033OC", KEY_RIGHT}, {"\033OD", KEY_LEFT},
-    {"\033[H", KEY_HOME},  {"\033[F", KEY_END},   {"\033OH", KEY_HOME},  {"\033OF", KEY_END},
-    {"\033[1~", KEY_HOME}, {"\033[4~", KEY_END},  {"\033[2~", KEY_IC},   {"\033[3~", KEY_DC},
-    {"\033[5~", KEY_PPAGE}, {"\033[6~", KEY_NPAGE}, {"\033[Z", KEY_BTAB},
-};
-
 constexpr int kIdleWaitMs = 10;
+constexpr int64_t kEscDelayUs = 25000;
 // Less than this between two looks is a polling loop; a scanner's shortest step (two pacing
 // pauses of 1 ms) is longer.
 constexpr int64_t kTightLoopUs = 1000;
@@ -107,32 +63,28 @@ int64_t mono_us() {
   return static_cast<int64_t>(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
 }
 
+bool utf8_locale() { return std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0; }
+
 class TerminalKeyboard : public Keyboard {
  public:
-  TerminalKeyboard() {
+  TerminalKeyboard() : decoder_(utf8_locale()) {
+    // The keypad in application mode, as the terminfo key strings are written for.
     keypad(stdscr, TRUE);
-    set_escdelay(25);
-    // Curses knows only the forms terminfo lists (often the application-mode ones), but keys
-    // typed before it switches the keypad on (at start, after a child program) come in the
-    // normal-mode forms: both are taken.
-    for (const auto& [seq, code] : kAnsiKeys) define_key(seq, code);
-    const char* kbs = tigetstr("kbs");
-    if (kbs != nullptr && kbs != reinterpret_cast<const char*>(-1) && kbs[0] && !kbs[1])
-      backspace_ = static_cast<unsigned char>(kbs[0]);
+    terminal::add_terminal_keys(decoder_);
   }
 
   bool key_waiting() override {
     terminal::catch_up();
-    bool found = !queue_.empty() || read_pending();
+    read_pending();
     // A caller that looks again at once is idling in a polling loop (a menu): it sleeps a
     // little in poll. One that works between looks (a scanner) is not slowed down.
-    if (!found && mono_us() - last_look_us_ < kTightLoopUs) {
-      wait_input(kIdleWaitMs);
+    if (queue_.empty() && mono_us() - last_look_us_ < kTightLoopUs) {
+      wait_input(decoder_.holding() ? std::min(kIdleWaitMs, esc_wait_ms()) : kIdleWaitMs);
       terminal::catch_up();
-      found = read_pending();
+      read_pending();
     }
     last_look_us_ = mono_us();
-    return found;
+    return !queue_.empty();
   }
 
   uint16_t read_key() override {
@@ -140,7 +92,8 @@ class TerminalKeyboard : public Keyboard {
       // After shutdown nothing can be typed any more: Esc leaves whatever still waits.
       if (!terminal::active()) return key::Esc;
       terminal::catch_up();
-      if (!read_pending()) wait_input(-1);
+      read_pending();
+      if (queue_.empty()) wait_input(decoder_.holding() ? esc_wait_ms() : -1);
     }
     uint16_t c = queue_.front();
     queue_.pop_front();
@@ -150,7 +103,7 @@ class TerminalKeyboard : public Keyboard {
  private:
   // Sleeps until input arrives, a signal comes (a size change) or the time is up.
   static void wait_input(int timeout_ms) {
-    pollfd p{0, POLLIN, 0};
+    pollfd p{STDIN_FILENO, POLLIN, 0};
     if (poll(&p, 1, timeout_ms) == 1 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) &&
         !(p.revents & POLLIN)) {
       // The terminal is gone: end as a hang-up would.
@@ -158,35 +111,35 @@ class TerminalKeyboard : public Keyboard {
     }
   }
 
-  // Reads what input is there without waiting, until one key with a BIOS code is queued;
-  // false when none is there. Curses keeps bytes of its own, so it is asked before any poll.
-  bool read_pending() {
-    for (;;) {
-      if (!terminal::active()) return false;
-      wtimeout(stdscr, 0);
-      wint_t wc = 0;
-      int rc = wget_wch(stdscr, &wc);
-      if (rc == ERR) return false;
-      uint16_t code = 0;
-      if (rc == KEY_CODE_YES) {
-        if (wc == KEY_RESIZE) {
-          terminal::resized();
-          continue;
-        }
-        code = terminal::bios_code_for_function_key(static_cast<int>(wc));
-      } else {
-        code = terminal::bios_code_for_char(static_cast<char32_t>(wc), backspace_);
-      }
-      if (code != 0) {
-        queue_.push_back(code);
-        return true;
-      }
-    }
+  // What is left of the escape delay since the last byte, at least 1 ms.
+  int esc_wait_ms() const {
+    int64_t left = kEscDelayUs - (mono_us() - last_byte_us_);
+    return left <= 0 ? 1 : static_cast<int>((left + 999) / 1000);
   }
 
+  // Reads and decodes what input is there without waiting; a sequence held past the escape
+  // delay is settled.
+  void read_pending() {
+    if (!terminal::active()) return;
+    std::vector<uint16_t> keys;
+    for (;;) {
+      pollfd p{STDIN_FILENO, POLLIN, 0};
+      if (poll(&p, 1, 0) != 1 || !(p.revents & POLLIN)) break;
+      unsigned char buf[256];
+      ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
+      if (n == 0) raise(SIGHUP);  // end of input: the terminal hung up
+      if (n <= 0) break;
+      for (ssize_t i = 0; i < n; ++i) decoder_.feed(buf[i], keys);
+      last_byte_us_ = mono_us();
+    }
+    if (decoder_.holding() && mono_us() - last_byte_us_ >= kEscDelayUs) decoder_.expire(keys);
+    queue_.insert(queue_.end(), keys.begin(), keys.end());
+  }
+
+  terminal::KeyDecoder decoder_;
   std::deque<uint16_t> queue_;
-  char32_t backspace_ = 127;  // the byte the terminal's Backspace key sends
   int64_t last_look_us_ = 0;  // when key_waiting last returned
+  int64_t last_byte_us_ = 0;  // when the last byte came
 };
 
 }  // namespace

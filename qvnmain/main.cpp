@@ -101,7 +101,7 @@ int esegui_menu(const Menu& m, int16_t riga) {
 
   uint16_t tasto = 0;
   while (tasto != platform::key::Enter) {
-    if (!platform::key_waiting()) continue;
+    // Blocks until a key comes: an idle menu never wakes the program.
     tasto = platform::read_key();
     const int16_t vecchia = riga;
     switch (tasto) {

@@ -2,7 +2,7 @@
 # The terminal made smaller than 80 x 25 (too narrow, too short, tiny, at start) and then large
 # enough again while qvnmain shows a menu and qvngen a half-filled form: the size message,
 # then the same screen cell for cell, the cursor back in its field, and the program goes on
-# with what was typed before (keys typed while the message shows are dropped).
+# with what was typed before; keys typed while the message shows reach the program.
 . "$(dirname "$0")/lib.sh"
 export LC_ALL=C.UTF-8
 
@@ -21,7 +21,6 @@ shrink_and_back() {
     e2e_resize "$1" "$2"
     local msg="Finestra troppo piccola ($1 x $2): servono 80 x 25 caratteri."
     e2e_wait_row 1 "${msg:0:$1}" 10 || e2e_fail "no size message at $1 x $2"
-    e2e_type "x"  # dropped
     e2e_resize 80 25
     same_screen() { [ "$(e2e_screen)" = "$before" ]; }
     e2e_poll 10 same_screen || e2e_fail "the screen did not come back whole after $1 x $2"
@@ -36,9 +35,18 @@ e2e_wait_row 25 "ENTER per attivare l'opzione." || e2e_fail "qvnmain did not sho
 e2e_keys Down Down Down Down Enter
 e2e_wait_row 7 "║-> Porte   <-║" || e2e_fail "Parametri did not open"
 shrink_and_back 79 25 80 24 20 5
-# The sub-menu still answers: Down marks Ritardo, ESC closes it.
-e2e_keys Down
-e2e_wait_row 8 "║-> Ritardo <-║" || e2e_fail "the sub-menu did not take Down after the resize"
+# small_keys COLS ROWS KEY...: the keys typed while the terminal is that small.
+small_keys() {
+  e2e_resize "$1" "$2"
+  e2e_wait_for "Finestra troppo piccola ($1 x $2)" 10 || e2e_fail "no size message at $1 x $2"
+  shift 2
+  e2e_keys "$@"
+  e2e_resize 80 25
+}
+# The sub-menu takes Down while the terminal is small: Ritardo is marked once it fits; ESC
+# closes it.
+small_keys 60 20 Down
+e2e_wait_row 8 "║-> Ritardo <-║" || e2e_fail "the sub-menu did not take Down typed while small"
 e2e_keys Escape
 e2e_wait_row 7 "║-> File" || e2e_fail "ESC did not go back to the main menu"
 e2e_keys Up Enter
@@ -63,7 +71,9 @@ e2e_keys Enter
 e2e_type 5
 e2e_wait_for "KHz ......... 5" || e2e_fail "the kHz field did not take a digit"
 shrink_and_back 79 25 80 24
-e2e_type 00
+small_keys 70 20 0
+e2e_wait_for "KHz ......... 50" || e2e_fail "the kHz field did not take a digit typed while small"
+e2e_type 0
 e2e_keys Enter
 for v in 0 N N; do
   e2e_type "$v"

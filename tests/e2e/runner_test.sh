@@ -1,7 +1,7 @@
 #!/bin/bash
 # Starting a suite program from qvnmain: it is found beside qvnmain, gets its arguments as a
-# vector, has the terminal in shell modes while it runs and takes Ctrl+C and TERM itself; the
-# menu is repainted when it ends. A program that is not there or cannot be executed gets a
+# vector, has the terminal in shell modes while it runs and takes Ctrl+C itself; the menu is
+# repainted when it ends. TERM to qvnmain ends the child and then qvnmain. A program that is not there or cannot be executed gets a
 # one-line message and the menu comes back.
 . "$(dirname "$0")/lib.sh"
 
@@ -68,15 +68,19 @@ e2e_keys C-c
 e2e_wait_for "Data_Base" 10 || e2e_fail "the menu did not come back after Ctrl+C in the child"
 e2e_shell_is_back && e2e_fail "Ctrl+C in the child ended qvnmain"
 
-# TERM sent to qvnmain while the child runs goes to the child.
+# TERM sent to qvnmain while the child runs ends the child and then qvnmain (a supervisor
+# stopping the suite), with the terminal back in shell modes.
 e2e_keys Down Enter
 e2e_wait_for "Inserisci" 10 || e2e_fail "no Data_Base menu"
 e2e_keys Enter
 e2e_wait_for "ready>" 10 || e2e_fail "qvngen did not start a third time"
-kill -TERM "$(e2e_program_pid)"
-e2e_wait_for "Data_Base" 10 || e2e_fail "the menu did not come back after TERM"
-e2e_shell_is_back && e2e_fail "TERM during the child ended qvnmain"
-e2e_keys Up Enter
-e2e_wait_shell 10 || e2e_fail "FINE did not end qvnmain"
+main_pid="$(e2e_program_pid)"
+child_pid="$(ps -o pid= --ppid "$main_pid" | tr -d ' ')"
+[ -n "$child_pid" ] || e2e_fail "no child under qvnmain"
+kill -TERM "$main_pid"
+e2e_wait_shell 10 || e2e_fail "TERM during the child did not end qvnmain"
+kill -0 "$child_pid" 2>/dev/null && e2e_fail "the child outlived qvnmain's TERM"
+e2e_run "echo \"status=\$?\""
+e2e_wait_for "status=143" 10 || e2e_fail "qvnmain did not end with the status of TERM"
 e2e_expect_sane_terminal
 e2e_pass

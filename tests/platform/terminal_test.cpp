@@ -1,37 +1,16 @@
-// The pure rules of the terminal backends: key translation, colours, cursor shape, size message.
+// The pure rules of the terminal backends: key translation, colours, cursor shape, glyphs for
+// terminals without UTF-8, size message.
 #include <gtest/gtest.h>
 
 #include <set>
 
+#include "platform/cp437.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
 #include "platform/terminal.h"
 
 namespace t = platform::terminal;
 namespace key = platform::key;
-
-TEST(TerminalKeys, FunctionKeysBecomeBiosCodes) {
-  struct Case {
-    const char* name;
-    uint16_t bios;
-  };
-  const Case cases[] = {
-      {"KEY_UP", key::Up},       {"KEY_DOWN", key::Down},     {"KEY_LEFT", key::Left},
-      {"KEY_RIGHT", key::Right}, {"KEY_HOME", key::Home},     {"KEY_END", key::End},
-      {"KEY_PPAGE", key::PgUp},  {"KEY_NPAGE", key::PgDn},    {"KEY_IC", key::Ins},
-      {"KEY_DC", key::Del},      {"KEY_ENTER", key::Enter},   {"KEY_BACKSPACE", key::Backspace},
-      {"KEY_BTAB", key::ShiftTab}, {"KEY_F(1)", key::F1},     {"KEY_F(10)", key::F10},
-      {"KEY_F(12)", 0x8600},     {"KEY_F(13)", 0x5400},       {"KEY_A1", key::Home},
-      {"KEY_C3", key::PgDn},     {"KEY_B2", 0x4C00},
-      {"KEY_MOUSE", 0},          {"KEY_RESIZE", 0},  // no BIOS key: dropped
-  };
-  for (const Case& c : cases) {
-    int code = t::curses_key_by_name(c.name);
-    ASSERT_GE(code, 0) << c.name;
-    EXPECT_EQ(t::bios_code_for_function_key(code), c.bios) << c.name;
-  }
-  EXPECT_EQ(t::curses_key_by_name("KEY_NOSUCH"), -1);
-}
 
 TEST(TerminalKeys, CharactersBecomeBiosCodes) {
   struct Case {
@@ -140,6 +119,54 @@ TEST(TerminalCursor, VisibilityFollowsTheBiosShape) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(t::cursor_visibility(c.shape), c.visibility) << std::hex << c.shape;
+}
+
+// screen and tmux answer cvvis by blinking, not by showing a cursor civis hid: left so, every
+// form there has no cursor.
+TEST(TerminalCursor, CvvisThatDoesNotShowTheCursorIsFound) {
+  struct Case {
+    const char* term;
+    const char* civis;
+    const char* cvvis;
+    bool shows;
+  };
+  const Case cases[] = {
+      {"xterm", "\033[?25l", "\033[?12;25h", true},
+      {"linux", "\033[?25l\033[?1c", "\033[?25h\033[?8c", true},
+      {"screen, tmux-256color", "\033[?25l", "\033[34l", false},
+      {"rxvt (no cvvis)", "\033[?25l", "", false},
+      {"a civis of its own", "\033[7;x", "\033[8;x", true},
+      {"mode 125 is not 25", "\033[?25l", "\033[?125h", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(t::cvvis_shows_cursor(c.civis, c.cvvis), c.shows) << c.term;
+}
+
+// Without UTF-8 every frame glyph needs a line of the terminal's own set, and every other
+// glyph a readable ASCII stand-in: a byte sent as UTF-8 there is mojibake.
+TEST(TerminalGlyphs, FramesUseTheLineSetAndTheRestNearestAscii) {
+  const std::pair<uint8_t, char> lines[] = {
+      {0xC4, 'q'}, {0xCD, 'q'}, {0xB3, 'x'}, {0xBA, 'x'}, {0xDA, 'l'}, {0xC9, 'l'},
+      {0xBF, 'k'}, {0xBB, 'k'}, {0xC0, 'm'}, {0xC8, 'm'}, {0xD9, 'j'}, {0xBC, 'j'},
+      {0xC3, 't'}, {0xCC, 't'}, {0xB4, 'u'}, {0xB9, 'u'}, {0xC2, 'w'}, {0xCB, 'w'},
+      {0xC1, 'v'}, {0xCA, 'v'}, {0xC5, 'n'}, {0xCE, 'n'}, {0xD5, 'l'}, {0xBD, 'j'},
+      {0xDB, 0},   {0xB1, 0},   {'A', 0},
+  };
+  for (const auto& [b, letter] : lines)
+    EXPECT_EQ(t::line_drawing_letter(b), letter) << std::hex << int(b);
+  // Every frame glyph of code page 437 (0xB3-0xDA bar the shades) has a line.
+  for (int b = 0xB3; b <= 0xDA; ++b) EXPECT_NE(t::line_drawing_letter(uint8_t(b)), 0) << b;
+
+  const std::pair<uint8_t, char> ascii[] = {
+      {0xDB, '#'}, {0xDF, '"'}, {0xDC, '_'}, {0xB0, '.'}, {0xB1, ':'}, {0xB2, '%'},
+      {0x82, 'e'}, {0x85, 'a'}, {0x8D, 'i'}, {0x95, 'o'}, {0x97, 'u'}, {0x80, 'C'},
+      {0xC4, '-'}, {0xBA, '|'}, {0xC9, '+'}, {0xF8, 'o'}, {0x18, '^'}, {0x19, 'v'},
+      {0x10, '>'}, {0x11, '<'}, {0x00, ' '}, {0xFF, ' '}, {'A', 'A'}, {'~', '~'},
+  };
+  for (const auto& [b, c] : ascii) EXPECT_EQ(platform::cp437_ascii(b), c) << std::hex << int(b);
+  for (int b = 0; b < 256; ++b) {
+    char c = platform::cp437_ascii(uint8_t(b));
+    EXPECT_TRUE(c >= 0x20 && c < 0x7F) << "byte " << b;
+  }
 }
 
 TEST(TerminalSize, MessageNamesBothSizesOnOneShortLine) {
