@@ -1,17 +1,18 @@
 // File viewer, directory picker and line reader.
-// The viewer holds the whole file as one text block and the end of every line (a few bytes
-// per line beyond the text itself); pages are 20 lines on rows 2-21 inside a frame over rows
-// 1-22. The picker's grid is 4 columns (12, 26, 40, 54) by 5 rows (12-16), filled row by row.
+// The viewer reads the file in place as it pages (see PagedFile); pages are 20 lines on rows
+// 2-21 inside a frame over rows 1-22. The picker's grid is 4 columns (12, 26, 40, 54) by 5 rows (12-16), filled row by row.
 #include "screenlib/viewer.h"
 
+#include <fcntl.h>
 #include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <new>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -40,80 +41,187 @@ std::string help_path(const char* file_name) {
   return name;
 }
 
-// Opens a regular file for binary reading; device errors go through the dialogue.
-FILE* open_for_reading(const std::string& name) {
-  std::error_code ec;
-  if (std::filesystem::exists(name, ec) && !std::filesystem::is_regular_file(name, ec))
-    return nullptr;
-  FILE* f = nullptr;
-  Crit_Retry(CritOp::Open, [&] {
-    errno = 0;
-    f = std::fopen(name.c_str(), "rb");
-    return f ? 0 : errno_or(ENOENT);
+// Opens a regular file for reading without blocking, so a FIFO or a device named by mistake
+// is refused at once instead of hanging the viewer; device errors go through the dialogue.
+int open_for_reading(const std::string& name, int& fd) {
+  fd = -1;
+  return Crit_Retry(CritOp::Open, [&] {
+    fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return errno_or(ENOENT);
+    struct stat st;
+    int e = ::fstat(fd, &st) != 0 ? errno_or(EIO) : (S_ISREG(st.st_mode) ? 0 : EINVAL);
+    if (e) {
+      ::close(fd);
+      fd = -1;
+    }
+    return e;
   });
-  return f;
 }
 
-struct ViewerText {
-  std::string text;          // every line's characters, one after the other
-  std::vector<size_t> ends;  // end of line i in text; line i starts at ends[i - 1]
-  size_t count() const { return ends.size(); }
-  void line(size_t i, char* out) const {
-    size_t b = i == 0 ? 0 : ends[i - 1];
-    size_t n = ends[i] - b;
-    std::memcpy(out, text.data() + b, n);
-    out[n] = 0;
+// Bytes of an open file from a given place on, read a block at a time with pread (the
+// file's own read position is never used).
+class ByteCursor {
+ public:
+  ByteCursor(int fd, uint64_t at) : fd_(fd), base_(at) {}
+  int get() {
+    if (i_ == n_ && !fill()) return EOF;
+    return static_cast<unsigned char>(buf_[i_++]);
   }
+  void unget() { --i_; }  // only after a get() that returned a byte
+  uint64_t pos() const { return base_ + i_; }
+  int error() const { return err_; }
+
+ private:
+  bool fill() {
+    if (err_ || at_end_) return false;
+    base_ += n_;
+    i_ = n_ = 0;
+    for (;;) {
+      ssize_t r = ::pread(fd_, buf_, sizeof buf_, static_cast<off_t>(base_));
+      if (r < 0 && errno == EINTR) continue;
+      if (r < 0) err_ = errno_or(EIO);
+      if (r <= 0) {
+        at_end_ = true;
+        return false;
+      }
+      n_ = static_cast<size_t>(r);
+      return true;
+    }
+  }
+  int fd_;
+  uint64_t base_;  // file offset of buf_[0]
+  char buf_[1 << 15];
+  size_t i_ = 0, n_ = 0;
+  int err_ = 0;
+  bool at_end_ = false;
 };
 
-// Reads every line that ends with a carriage return. 0, an errno value for a read error,
-// or ENOMEM when the lines do not fit in memory.
-int load_lines(FILE* f, ViewerText& v) {
-  v.text.clear();
-  v.ends.clear();
-  std::rewind(f);
-  try {
-    if (long size = 0; std::fseek(f, 0, SEEK_END) == 0 && (size = std::ftell(f)) > 0) {
-      v.text.reserve(static_cast<size_t>(size));
-      std::rewind(f);
+// Read_Line with a maximum of 79 on the cursor: true when a line was read (into `out`, 80
+// bytes, unless it is null).
+bool next_line(ByteCursor& c, char* out) {
+  int n = 0;
+  for (;;) {
+    int ch = c.get();
+    if (n >= kLineMax) {
+      // A line of exactly 79 characters keeps its own line end.
+      if (ch == '\r') {
+        if (int lf = c.get(); lf != '\n' && lf != EOF) c.unget();
+      } else if (ch != '\n' && ch != EOF) {
+        c.unget();
+      }
+      break;
     }
-    char buf[kLineMax + 1];
-    while (Read_Line(f, buf, kLineMax)) {
-      v.text.append(buf);
-      v.ends.push_back(v.text.size());
+    if (ch == EOF) return false;  // what came after the last line end is not a line
+    if (ch == '\n') break;
+    if (ch == '\r') {
+      if (int lf = c.get(); lf != '\n' && lf != EOF) c.unget();
+      break;
     }
-  } catch (const std::bad_alloc&) {
-    return ENOMEM;
-  } catch (const std::length_error&) {
-    return ENOMEM;
+    if (out) out[n] = static_cast<char>(ch);
+    ++n;
   }
-  return std::ferror(f) ? errno_or(EIO) : 0;
+  if (out) out[n] = 0;
+  return true;
 }
 
-void draw_page(const ViewerText& v, size_t top) {
-  Clear_Frame(Blue, 2, 2, 78, kPageLines);
-  char line[kLineMax + 1];
-  for (size_t i = 0; i < kPageLines && top + i < v.count(); ++i) {
-    v.line(top + i, line);
-    F_Write(2, static_cast<int16_t>(2 + i), Blend(VidHigh), line);
-  }
-}
+// A text file paged in place. Where every 16th page starts is noted as the file is read, so
+// the first page shows at once, any page is at most 15 pages of reading away, and memory is
+// 8 bytes per 320 lines whatever the file's size.
+class PagedFile {
+ public:
+  static constexpr uint64_t kMarkPages = 16, kMarkLines = kMarkPages * kPageLines;
+  using Page = char[kPageLines][kLineMax + 1];
 
-void page_loop(const ViewerText& v, const char* title) {
+  explicit PagedFile(int fd) : fd_(fd) { marks_.push_back(0); }
+
+  // Reads page `p` (lines 20p to 20p + 19); `count` is the number of its lines, 0 when the
+  // file ends before its first line. 0 or an errno value.
+  int read(uint64_t p, Page& page, int& count) {
+    count = 0;
+    const uint64_t m = p / kMarkPages;
+    if (int e = reach_mark(m); e || m >= marks_.size()) return e;
+    ByteCursor c(fd_, marks_[m]);
+    uint64_t skip = (p % kMarkPages) * kPageLines;
+    while (skip > 0 && next_line(c, nullptr)) --skip;
+    while (skip == 0 && count < kPageLines && next_line(c, page[count])) ++count;
+    return c.error();
+  }
+  // The last page that holds a line (0 for an empty file); reads the rest of the file.
+  int last_page(uint64_t& p) {
+    while (lines_ < 0)
+      if (int e = reach_mark(marks_.size())) return e;
+    p = lines_ == 0 ? 0 : static_cast<uint64_t>(lines_ - 1) / kPageLines;
+    return 0;
+  }
+
+ private:
+  // Notes marks up to `m`, or up to the end of the file when it comes first (then the number
+  // of lines is known).
+  int reach_mark(uint64_t m) {
+    while (marks_.size() <= m && lines_ < 0) {
+      ByteCursor c(fd_, marks_.back());
+      uint64_t n = 0;
+      while (n < kMarkLines && next_line(c, nullptr)) ++n;
+      if (int e = c.error()) return e;
+      if (n < kMarkLines)
+        lines_ = static_cast<int64_t>((marks_.size() - 1) * kMarkLines + n);
+      else
+        marks_.push_back(c.pos());
+    }
+    return 0;
+  }
+  int fd_;
+  std::vector<uint64_t> marks_;  // file offset of page 16 * i
+  int64_t lines_ = -1;           // once the end was reached
+};
+
+// The frame is drawn again with every page: a 79-character line covers its right edge, which
+// must come back when the next page has a shorter line on that row.
+void draw_page(const PagedFile::Page& page, int count, const char* title) {
   Draw_Frame(1, 1, 80, 22, 1, "NR", title, Blue);
+  for (int i = 0; i < count; ++i) F_Write(2, static_cast<int16_t>(2 + i), Blend(VidHigh), page[i]);
+}
+
+// Pages through the file; a read error during paging keeps the page and says so.
+void page_loop(PagedFile& file, const PagedFile::Page& first, int first_count,
+               const char* file_name, const char* title) {
   char help[81];
   F_Write(1, 23, VidHigh, Cen("<PageUp> & <PageDown>, <Esc> to exit", help, 80));
-  size_t top = 0;
+  PagedFile::Page page, next;
+  std::memcpy(page, first, sizeof page);
+  int count = first_count, next_count = 0;
+  uint64_t top = 0;  // the page shown
+  auto read_error = [&] {
+    char msg[160];
+    std::snprintf(msg, sizeof msg, "Error - (Help_File) could not read file %s.", file_name);
+    Lo_Mess(msg);
+  };
+  // false when page p has no line (past the end) or could not be read.
+  auto go_to = [&](uint64_t p) {
+    if (Crit_Retry(CritOp::Read, [&] { return file.read(p, next, next_count); }) != 0) {
+      read_error();
+      return true;
+    }
+    if (next_count == 0 && p > 0) return false;
+    top = p;
+    count = next_count;
+    std::memcpy(page, next, sizeof page);
+    return true;
+  };
   for (;;) {
-    draw_page(v, top);
+    draw_page(page, count, title);
     int16_t k = Get_One_Char();
     Message("");
     if (k == Key::PgDn) {
-      if (top + kPageLines < v.count()) top += kPageLines;
-      else Lo_Mess("Last Page");
-    } else if (k == Key::PgUp) {
+      if (!go_to(top + 1)) Lo_Mess("Last Page");
+    } else if (k == Key::PgUp || k == Key::Home) {
       if (top == 0) Lo_Mess("First Page");
-      top = top > kPageLines ? top - kPageLines : 0;
+      else go_to(k == Key::Home ? 0 : top - 1);
+    } else if (k == Key::End) {
+      uint64_t last = 0;
+      if (Crit_Retry(CritOp::Read, [&] { return file.last_page(last); }) != 0) read_error();
+      else if (last == top) Lo_Mess("Last Page");
+      else go_to(last);
     } else if (k == Key::Esc) {
       break;
     }
@@ -272,38 +380,62 @@ int16_t Read_Line(FILE* f, char* buf, int16_t max_len) {
   return 1;
 }
 
-void Help_File(const char* file_name, const char* title) {
-  if (!file_name) file_name = "";
+namespace {
+
+void report_missing(const char* file_name) {
+  char msg[160];
+  std::snprintf(msg, sizeof msg, "Error - (Help_File) could not find file %s.", file_name);
+  Cnvg_Mess(msg);
+  Warble(2);
+}
+
+// The viewer on an open file, between saving and restoring the caller's screen and cursor.
+void view(int fd, const char* file_name, const char* title) {
+  PagedFile file(fd);
+  PagedFile::Page first;
+  int count = 0;
+  Message("Loading file to view - Please wait...");
+  int err = Crit_Retry(CritOp::Read, [&] { return file.read(0, first, count); });
+  Message("");
+  if (err) {
+    report_missing(file_name);
+    return;
+  }
+  try {
+    page_loop(file, first, count, file_name, title);
+  } catch (const std::bad_alloc&) {
+    Lo_Mess("Not enough memory to load file.");
+  }
+}
+
+template <class F>
+void on_viewer_screen(F body) {
   const uint16_t shape = Cursor_Off();
   uint8_t saved[kScreenBytes];
   Save_Screen(saved);
   Clear_Frame(Blue, 1, 1, 80, 25);
-
-  FILE* f = open_for_reading(help_path(file_name));
-  ViewerText text;
-  int err = 0;
-  if (f) {
-    Message("Loading file to view - Please wait...");
-    err = Crit_Retry(CritOp::Read, [&] { return load_lines(f, text); });
-    std::fclose(f);
-    Message("");
-  }
-  if (!f || (err != 0 && err != ENOMEM)) {
-    char msg[160];
-    std::snprintf(msg, sizeof msg, "Error - (Help_File) could not find file %s.", file_name);
-    Cnvg_Mess(msg);
-    Warble(2);
-  } else if (err == ENOMEM) {
-    Lo_Mess("Not enough memory to load file.");
-  } else {
-    page_loop(text, title);
-  }
-
-  // The text is released before the screen comes back.
-  ViewerText().text.swap(text.text);
-  std::vector<size_t>().swap(text.ends);
+  body();
   Restore_Screen(saved);
   Cursor_On(shape);
+}
+
+}  // namespace
+
+void Help_File(const char* file_name, const char* title) {
+  if (!file_name) file_name = "";
+  on_viewer_screen([&] {
+    int fd = -1;
+    if (open_for_reading(help_path(file_name), fd) != 0) {
+      report_missing(file_name);
+      return;
+    }
+    view(fd, file_name, title);
+    ::close(fd);
+  });
+}
+
+void Help_Open_File(int fd, const char* title) {
+  on_viewer_screen([&] { view(fd, title, title); });
 }
 
 int16_t Show_Dir(char* path, size_t path_size) {

@@ -2,6 +2,7 @@
 #include "screenlib/viewer.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -217,6 +218,125 @@ TEST_F(ViewerTest, MillionLinesLoadAndPage) {
   view_until_dry("big.txt");
   EXPECT_EQ(page_line(1), "41");
   EXPECT_EQ(page_line(20), "60");
+}
+
+TEST_F(ViewerTest, HomeAndEndTable) {
+  // Guards against Home and End doing nothing, End landing on an empty page or past the last
+  // line, and the page keys losing their place after a jump (the files cross the viewer's
+  // marks of every 320 lines).
+  using K = std::initializer_list<uint16_t>;
+  struct Row {
+    const char* name;
+    int lines;
+    K keys;
+    const char* first;  // the page's first line ("" for none)
+    const char* message;
+  } rows[] = {
+      {"end shows the last short page", 45, K{k::End}, "line 41", ""},
+      {"end on the last page says so", 45, K{k::End, k::End}, "line 41", "Last Page"},
+      {"pgdn after end says last page", 45, K{k::End, k::PgDn}, "line 41", "Last Page"},
+      {"pgup after end", 45, K{k::End, k::PgUp}, "line 21", ""},
+      {"home after end", 45, K{k::End, k::Home}, "line 1", ""},
+      {"home on the first page says so", 45, K{k::Home}, "line 1", "First Page"},
+      {"two whole pages end on the second", 40, K{k::End}, "line 21", ""},
+      {"one page: end is the first page", 20, K{k::End}, "line 1", "Last Page"},
+      {"empty file: end", 0, K{k::End}, "", "Last Page"},
+      {"empty file: home", 0, K{k::Home}, "", "First Page"},
+      {"end past several marks", 967, K{k::End}, "line 961", ""},
+      {"pgup from the end across a mark", 967, K{k::End, k::PgUp, k::PgUp, k::PgUp}, "line 901", ""},
+      {"end at a mark's first line", 961, K{k::End}, "line 961", ""},
+      {"end just before a mark", 960, K{k::End}, "line 941", ""},
+      {"pgdn to a mark then end", 1000, K{k::PgDn, k::PgDn, k::End}, "line 981", ""},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    env.write("t.txt", r.lines ? numbered(1, r.lines) : "");
+    env.keys.keys(r.keys);
+    view_until_dry("t.txt");
+    EXPECT_EQ(page_line(1), r.first);
+    EXPECT_EQ(message(), r.message);
+  }
+}
+
+TEST_F(ViewerTest, PagesMatchReadLineOnAnyBytes) {
+  // Guards against the viewer's own line splitting drifting from Read_Line's (CR LF pairs, lone
+  // CR or LF, 79-character cuts, Ctrl+Z, a last line without an end), at every page and after a
+  // jump to the end, on a file long enough for several of the viewer's marks.
+  std::string data;
+  uint32_t seed = 12345;
+  auto rnd = [&](uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % n;
+  };
+  const char* ends[] = {"\r\n", "\n", "\r", "\n\r", "\r\r\n"};
+  while (data.size() < 60000) {
+    size_t len = rnd(4) == 0 ? rnd(200) : rnd(82);
+    for (size_t i = 0; i < len; ++i) data += "ab\x1a\xe9"[rnd(4)];
+    data += ends[rnd(5)];
+  }
+  data += "tail";
+  env.write("r.txt", data);
+  std::vector<std::string> lines;
+  {
+    FILE* f = fmemopen(data.data(), data.size(), "rb");
+    ASSERT_NE(f, nullptr);
+    char buf[80];
+    while (Read_Line(f, buf, 79)) lines.push_back(buf);
+    std::fclose(f);
+  }
+  const size_t pages = (lines.size() + 19) / 20;
+  ASSERT_GT(pages, 32u) << "the file reaches past two marks";
+  // Columns 2-80 of a page row: the line, blanks, and the frame's edge unless the line is
+  // 79 characters long and covers it.
+  auto expect_page = [&](size_t p) {
+    for (int n = 1; n <= 20; ++n) {
+      size_t i = p * 20 + static_cast<size_t>(n) - 1;
+      std::string want = i < lines.size() ? lines[i] : "";
+      if (want.size() < 79) want += std::string(78 - want.size(), ' ') + "\xB3";
+      ASSERT_EQ(env.screen().row_bytes(1 + n).substr(1, 79), want) << "page " << p << " row " << n;
+    }
+  };
+  for (size_t p = 0; p < pages; ++p) {
+    for (size_t i = 0; i < p; ++i) env.keys.keys({k::PgDn});
+    view_until_dry("r.txt");
+    expect_page(p);
+  }
+  for (size_t back = 0; back < pages; back += 7) {
+    env.keys.keys({k::End});
+    for (size_t i = 0; i < back; ++i) env.keys.keys({k::PgUp});
+    view_until_dry("r.txt");
+    expect_page(pages - 1 - back);
+  }
+}
+
+TEST_F(ViewerTest, OnlyRegularFilesAreOpened) {
+  // Guards against a FIFO blocking the viewer in open() for ever (no writer ever comes) and a
+  // folder or a FIFO shown as an empty file instead of the missing-file report.
+  ASSERT_EQ(::mkfifo((env.dir / "pipe.txt").c_str(), 0600), 0);
+  fs::create_directory(env.dir / "folder.txt");
+  for (const char* name : {"pipe.txt", "folder.txt"}) {
+    SCOPED_TRACE(name);
+    env.speaker.events.clear();
+    F_Write(1, 1, 0x4E, "caller");
+    Help_File(name, "x");
+    EXPECT_EQ(env.speaker.events.size(), 5u) << "the warble of the missing-file report";
+    EXPECT_EQ(env.text(1, 1, 6), "caller");
+  }
+}
+
+TEST_F(ViewerTest, OpenFileWithoutANameIsShown) {
+  // Guards against a result file that exists only as an open descriptor (nothing left behind
+  // in the folder) not being viewable, or the viewer closing the caller's descriptor.
+  env.write("r.txt", numbered(1, 30));
+  int fd = ::open("r.txt", O_RDONLY);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::unlink("r.txt"), 0);
+  env.keys.keys({k::End});
+  EXPECT_THROW(Help_Open_File(fd, " PONTE "), platform::ScriptExhausted);
+  EXPECT_EQ(page_line(1), "line 21");
+  EXPECT_NE(env.row(1).find(" PONTE "), std::string::npos);
+  EXPECT_EQ(::fcntl(fd, F_GETFD), 0) << "still open";
+  ::close(fd);
 }
 
 // ---- Show_Dir ----
