@@ -81,17 +81,27 @@ class WindowBackend : public GraphicsBackend {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     // Only the drivers of a display that is there: SDL would otherwise try them all, print
     // on the terminal, and end on its off-screen driver.
+    // SDL's own reasons are English and vague ("x11 not available"): the display that was
+    // tried is named instead.
+    std::string tried;
     const char* chosen = std::getenv("SDL_VIDEODRIVER");
-    if (!chosen || !*chosen) {
+    if (chosen && *chosen) {
+      tried = std::string("il driver video ") + chosen + " (SDL_VIDEODRIVER) non si avvia";
+    } else {
       std::string drivers;
-      if (const char* d = std::getenv("DISPLAY"); d && *d) drivers = "x11";
-      if (const char* w = std::getenv("WAYLAND_DISPLAY"); w && *w)
+      if (const char* d = std::getenv("DISPLAY"); d && *d) {
+        drivers = "x11";
+        tried = std::string("il server X ") + d + " (DISPLAY)";
+      }
+      if (const char* w = std::getenv("WAYLAND_DISPLAY"); w && *w) {
         drivers += drivers.empty() ? "wayland" : ",wayland";
+        tried += (tried.empty() ? "" : " e ") + std::string("il compositore Wayland ") + w + " (WAYLAND_DISPLAY)";
+      }
       if (drivers.empty()) return "nessun display grafico: DISPLAY non impostata";
+      tried += drivers == "x11,wayland" ? " non rispondono" : " non risponde";
       SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
     }
-    if (SDL_Init(SDL_INIT_VIDEO) != 0)
-      return std::string("nessun display grafico: ") + SDL_GetError();
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) return "nessun display grafico: " + tried;
     const char* driver = SDL_GetCurrentVideoDriver();
     if (!allow_offscreen_ && driver &&
         (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {

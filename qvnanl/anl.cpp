@@ -115,23 +115,49 @@ void anl_reset() {
   std::fill(std::begin(livello_mem), std::end(livello_mem), 0);
 }
 
+namespace {
+
+void scrivi_testo(int x, int y, const char* testo) {
+  gotoxy(x, y);
+  plain_puts(testo);
+  mostra_celle(x, y, static_cast<int>(std::strlen(testo)));
+}
+
+}  // namespace
+
 void scrivi(int x, int y, const char* fmt, ...) {
   char buf[256];
   va_list ap;
   va_start(ap, fmt);
   std::vsnprintf(buf, sizeof buf, fmt, ap);
   va_end(ap);
-  gotoxy(x, y);
-  plain_puts(buf);
-  mostra_celle(x, y, static_cast<int>(std::strlen(buf)));
+  scrivi_testo(x, y, buf);
+}
+
+void messaggio(int x, int y, const char* fmt, ...) {
+  char buf[256];
+  va_list ap;
+  va_start(ap, fmt);
+  std::vsnprintf(buf, sizeof buf, fmt, ap);
+  va_end(ap);
+  // Blank in the colours of a cleared screen: a message shown before (Message's reverse
+  // bar) must not colour the new one.
+  platform::Screen& s = platform::screen();
+  if (!platform::Screen::inside(1, y)) return;
+  for (int c = 1; c <= platform::Screen::kCols; ++c) s.at(c, y) = {' ', s.console_attr()};
+  s.touch();
+  mostra_celle(1, y, platform::Screen::kCols);
+  scrivi_testo(x, y, buf);
 }
 
 void beep() { bell(); }
 
-void anl_main() {
+int anl_main() {
   cls();
-  anl_scansione();
+  const int esito = anl_scansione();
   modo_testo();
+  cls();
+  return esito;
 }
 
 }  // namespace qvnanl
@@ -154,6 +180,5 @@ int qvnanl_run(int argc, char** argv) {
   if (std::string e = platform::bios_serial_init(rs232.porta, static_cast<uint8_t>(rs232.data & 0xFF));
       !e.empty())
     avviso_porta(e);
-  anl_main();
-  return 0;
+  return anl_main();
 }

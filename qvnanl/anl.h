@@ -46,6 +46,7 @@ extern int livello_mem[kColonne];  // level 1..16 of each plot column, 0 for non
 // Globals back to their start values (every run).
 void anl_reset();
 
+// 0 accepted, 1 cancelled, 2 refused (a field left empty).
 int in_freq(const char* titolo_pagina, const char* titolo_riquadro);
 int in_camp();
 void rig_freq();
@@ -58,19 +59,26 @@ void beep();
 int set_grafica();
 void anl_schermo(int maxx, int maxy, int scala_smitter);
 void anl_disegna(int x, unsigned char ch);
-void anl_scansione();
-void anl_cursore();
+// The forms and the sweeps; the exit status: 0, or 1 after a refused form or without a
+// graphics screen.
+int anl_scansione();
+// The cursor over the columns 1 to `ultima` that the last sweep reached.
+void anl_cursore(int ultima);
 void anl_elabfreq(int x);
-void anl_main();
+// Ends on a cleared text screen, so that the shell's prompt starts at its top.
+int anl_main();
 
 // Text at a cell with plain output; while the graphics screen is shown it lands there too.
 void scrivi(int x, int y, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
+// A message: its row blanked first, so that nothing of an earlier one stays beside it.
+void messaggio(int x, int y, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
 // The steps of a sweep from freq_int on, plotting from column x + 1, until the sweep's end
 // (`fine` true) or Esc at a key check (`fine` false). `tasto` is the key of the key check
 // before it; the result is the key of the last key check. num_camp is at most 600.
 int anl_passata(int& x, int lop, int rit_, int tasto, bool& fine);
-// The plot as "qvnanl.png" and its samples as "qvnanl.csv" (MHz with 4 decimals, level),
-// columns 1 to `colonne`; "" or what went wrong.
+// The plot as "qvnanl.png" and its samples as "qvnanl.csv" (a header row naming the two
+// columns, then MHz with 4 decimals and the level), columns 1 to `colonne`; "" or what went
+// wrong.
 std::string anl_salva(int colonne);
 
 }  // namespace qvnanl

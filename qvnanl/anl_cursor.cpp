@@ -80,11 +80,10 @@ void togli_marcatore(int x_ol) {
 
 }  // namespace
 
-void anl_cursore() {
+void anl_cursore(int ultima) {
   gr().set_color(10);
   scrivi(1, 24, "%56s", "");
-  scrivi(30, 25, "%34s", "");
-  scrivi(1, 25, " Comandi disponibili  ESC ACLUWN + - D I S ");
+  messaggio(1, 25, " Comandi disponibili  ESC ACLUWN + - D I S ");
   int i = 1;
   scrivi(30, 23, "Inc/Dec = %d", i);
 
@@ -94,18 +93,20 @@ void anl_cursore() {
                                  platform::Graphics::image_size(m2.x1, 0, m2.x2, kMetaFondo));
   std::unique_ptr<uint8_t[]> immagine(new (std::nothrow) uint8_t[misura]);
   if (!immagine) {
-    scrivi(1, 25, " Memoria insufficente.  ENTER per terminare.");
+    messaggio(1, 25, " Memoria insufficente.  ENTER per terminare.");
     beep();
     platform::read_key();
     scrivi(1, 25, "%44s", "");
     return;
   }
 
-  int x = 50, x_ol = 50;
-  long marcatore = freq_mem[50];
+  // Only the columns the sweep reached have a frequency: a sweep that stopped at the upper
+  // limit before column 50 starts the cursor at its last column and keeps it there.
+  ultima = std::clamp(ultima, 1, std::min(static_cast<int>(num_camp) + 1, kColonne - 1));
+  int x = std::min(50, ultima), x_ol = x;
+  long marcatore = freq_mem[x];
   int area = 1;
   gr().get_image(m1.x1, 0, m1.x2, kMetaFondo, immagine.get());
-  const long ultima = num_camp + 1;
 
   int tasto = 0;
   for (;;) {
@@ -151,13 +152,11 @@ void anl_cursore() {
     scrivi(1, 24, " Delta =                ");
     if (risol == 1) scrivi(1, 24, " Delta = %ld KHz", delta_f / 10);
     else scrivi(1, 24, " Delta = %ld00 Hz ", delta_f);
-    // A column the sweep never reached (it stopped at 2032 MHz) has no frequency to send.
-    const bool tunable = freq_mem[x] >= cmdstring::kMinCount;
-    if ((tasto == 's' || tasto == 'S') && tunable) tx_freq();
+    if (tasto == 's' || tasto == 'S') tx_freq();
     if (tasto != 0 && std::strchr("ALUWNC", tasto)) {
       Modo[0] = static_cast<char>(tasto);
       anl_elabfreq(x);
-      if (tunable) tx_freq();
+      tx_freq();
       scrivi(60, 24, "FREQ: %s", freq);
     }
     tasto = carattere(platform::read_key());

@@ -1,5 +1,5 @@
 // The analyzer's two text forms: the start frequency, mode, step and attenuator, then the
-// number of samples. Both return 0 for done and 1 for cancelled or refused.
+// number of samples. Both return 0 for done and 1 for cancelled; in_freq 2 for refused.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -59,7 +59,7 @@ int in_freq(const char* titolo_pagina, const char* titolo_riquadro) {
       Message("Dati NON validi, tutti i campi vanno compilati.   Enter per terminare.");
       errore(1);
       Get_One_Char();
-      return 1;
+      return 2;
     }
   }
   Attenuatore[0] = p.Attenuatore[0] == 'S' ? 'R' : 'T';

@@ -13,6 +13,7 @@ namespace {
 
 constexpr const char* kPng = "qvnanl.png";
 constexpr const char* kCsv = "qvnanl.csv";
+constexpr const char* kIntestazioneCsv = "MHz,livello\r\n";
 
 }  // namespace
 
@@ -20,7 +21,7 @@ std::string anl_salva(int colonne) {
   std::string problema;
   if (std::string e = platform::write_png(kPng, gr().framebuffer()); !e.empty())
     problema = std::string(kPng) + " non scritto: " + e;
-  std::string righe;
+  std::string righe = kIntestazioneCsv;
   char riga[32];
   for (int x = 1; x <= colonne && x < kColonne; ++x) {
     std::snprintf(riga, sizeof riga, "%ld.%04ld,%d\r\n", freq_mem[x] / 10000, freq_mem[x] % 10000,

@@ -33,22 +33,20 @@ int anl_tasto() {
   if (!platform::key_waiting()) return 0;
   int tasto = carattere(platform::read_key());
   if (tasto == 'P') {
-    scrivi(20, 25, "PAUSA .... ENTER per proseguire ESC per terminare.");
+    messaggio(20, 25, "PAUSA .... ENTER per proseguire ESC per terminare.");
     beep();
     tasto = carattere(platform::read_key());
-    scrivi(20, 25, "%50s", "");
-    scrivi(30, 25, "%s", kPausaEsc);
+    messaggio(30, 25, "%s", kPausaEsc);
   }
   return tasto;
 }
 
 void problemi_comunicazione() {
-  scrivi(1, 25, "Problemi di comunicazione tra PC e QUORVAN");
+  messaggio(1, 25, "Problemi di comunicazione tra PC e QUORVAN");
   beep();
   gr().show();
   platform::pause_ms(kAvvisoComunicazioneMs);
-  scrivi(1, 25, "%42s", "");
-  scrivi(30, 25, "%s", kPausaEsc);
+  messaggio(30, 25, "%s", kPausaEsc);
 }
 
 std::string motivo_grafica;  // why the graphics screen could not be shown
@@ -68,6 +66,8 @@ void grafica_mancante() {
   Message("ENTER per terminare...");
   Get_One_Char();
 }
+
+constexpr int kEsitoNonEseguito = 1;  // exit status: a refused form, no graphics screen
 
 }  // namespace
 
@@ -140,22 +140,23 @@ int anl_passata(int& x, int lop, int rit_, int tasto, bool& fine) {
   }
 }
 
-void anl_scansione() {
+int anl_scansione() {
   cls();
-  if (in_freq("ANALIZZATORE di SPETTRO", "Frequenza di inizio") == 1) return;
-  if (in_camp() == 1) return;
+  if (int r = in_freq("ANALIZZATORE di SPETTRO", "Frequenza di inizio"); r != 0)
+    return r == 2 ? kEsitoNonEseguito : 0;
+  if (in_camp() == 1) return 0;
   risol = Step[0] == 'K' ? 1 : 2;
   freq_int2 = freq_int + num_camp * step_int;
   const long inizio = freq_int;
 
   if (set_grafica() != 1) {
     grafica_mancante();
-    return;
+    return kEsitoNonEseguito;
   }
   anl_schermo(static_cast<int>(num_camp), kMaxY, kScala);
   scrivi(1, 1, "%s", freq);
   scrivi(60, 24, "%ld Campionamenti", num_camp);
-  scrivi(30, 25, "%s", kPausaEsc);
+  messaggio(30, 25, "%s", kPausaEsc);
   int x = 0, lop = 1;
   const int rit_ = std::max<int>(rs232.rit, 2);
   attendi(rit_);
@@ -167,13 +168,13 @@ void anl_scansione() {
     if (!fine) break;
     scrivi(static_cast<int>(num_camp / 10 + 5), 1, "%s", freq);
     ++lop;
-    scrivi(30, 25, "%s", kMenuFine);
+    messaggio(30, 25, "%s", kMenuFine);
     anl_schermo(static_cast<int>(num_camp), kMaxY, kScala);
     beep();
-    if (std::string e = anl_salva(x); !e.empty()) scrivi(1, 22, "%.79s", e.c_str());
+    if (std::string e = anl_salva(x); !e.empty()) messaggio(1, 22, "%.79s", e.c_str());
     for (;;) {
       if (tasto == kEnter) {
-        scrivi(30, 25, "%-34s", kPausaEsc);
+        messaggio(30, 25, "%s", kPausaEsc);
         freq_int = inizio;
         rig_freq();
         x = 0;
@@ -181,11 +182,11 @@ void anl_scansione() {
       }
       if (tasto == kEsc) {
         modo_testo();
-        return;
+        return 0;
       }
       if (tasto == 'C') {
-        anl_cursore();
-        scrivi(30, 25, "%s", kMenuFine);
+        anl_cursore(x);
+        messaggio(30, 25, "%s", kMenuFine);
       }
       tasto = carattere(platform::read_key());
     }
@@ -193,6 +194,7 @@ void anl_scansione() {
     if (tasto == kEsc) break;
   }
   modo_testo();
+  return 0;
 }
 
 }  // namespace qvnanl

@@ -16,6 +16,23 @@ fi
 e2e_start
 qvnanl="$(e2e_program qvnanl)"
 
+# A display named where no X server answers: the reason in Italian, then Enter ends with a
+# non-zero status on a cleared screen (the shell's output starts on the top row).
+e2e_run "clear; DISPLAY=:9876 QVN_COM1=sim $qvnanl 0 1; echo \"exit \$?\""
+e2e_wait_row 9 "Mhz ................" || e2e_fail "the parameter form did not show"
+for field in 0145 000 0 N K 025 N; do
+  e2e_type "$field"
+  e2e_keys Enter
+done
+e2e_wait_for "compreso tra 100 e 600" || e2e_fail "the sample-count form did not show"
+e2e_keys Enter
+e2e_wait_row 22 "nessun display grafico: il server X :9876 (DISPLAY) non risponde" ||
+  e2e_fail "no Italian reason for the missing display: \"$(e2e_row 22)\""
+e2e_expect_row 14 "Serve un monitor grafico o ti mancano"
+e2e_keys Enter
+e2e_wait_row 1 "exit 1" || e2e_fail "no exit status 1 on the top row of a cleared screen: \"$(e2e_row 1)\""
+e2e_lacks_text "Serve un monitor grafico" || e2e_fail "the failure screen stayed under the prompt"
+
 e2e_run "clear; DISPLAY=$DISPLAY XAUTHORITY=${XAUTHORITY:-} QVN_COM1=sim QVN_GRAPHICS_SHOT=$E2E_DIR/shot.png $qvnanl 0 1; echo \"exit \$?\""
 e2e_wait_row 9 "Mhz ................" || e2e_fail "the parameter form did not show"
 e2e_expect_row 7 "Frequenza di inizio"
@@ -32,8 +49,9 @@ e2e_expect_row 24 "100 Campionamenti"
 
 # The files of the finished sweep are written; then a shot of the window is asked for by
 # removing the shot file (the first frames wrote it), and the window writes it once.
-sweep_files() { [ -f "$E2E_DIR/qvnanl.png" ] && [ "$(wc -l <"$E2E_DIR/qvnanl.csv" 2>/dev/null)" = 101 ]; }
-e2e_poll 10 sweep_files || e2e_fail "qvnanl.png and qvnanl.csv of 101 columns were not written"
+sweep_files() { [ -f "$E2E_DIR/qvnanl.png" ] && [ "$(wc -l <"$E2E_DIR/qvnanl.csv" 2>/dev/null)" = 102 ]; }
+e2e_poll 10 sweep_files || e2e_fail "qvnanl.png and qvnanl.csv (a header and 101 columns) were not written"
+[ "$(head -n 1 "$E2E_DIR/qvnanl.csv")" = $'MHz,livello\r' ] || e2e_fail "qvnanl.csv has no header row"
 e2e_poll 10 test -f "$E2E_DIR/shot.png" || e2e_fail "the window wrote no shot when it opened"
 rm -f "$E2E_DIR/shot.png"
 e2e_poll 10 test -f "$E2E_DIR/shot.png" || e2e_fail "the window wrote no shot when asked"

@@ -79,11 +79,14 @@ TEST(AnalyzerFaults, TheSweepKeepsItsPlotAndEndsOnEsc) {
     EXPECT_TRUE(open_at_esc) << "the graphics screen was gone before ESC";
     EXPECT_FALSE(platform::graphics().is_open());
     EXPECT_EQ(env.keys.remaining(), 0u);
-    if (env.exists("qvnanl.csv")) {  // a sweep finished: one whole line per column
+    if (env.exists("qvnanl.csv")) {  // a sweep finished: the header, one whole line per column
       const std::regex column(R"(\d{1,4}\.\d{4},\d{1,2})");
       std::istringstream in(env.read("qvnanl.csv"));
+      std::string l;
+      ASSERT_TRUE(std::getline(in, l));
+      EXPECT_EQ(l, "MHz,livello\r");
       int n = 0;
-      for (std::string l; std::getline(in, l); ++n) {
+      for (; std::getline(in, l); ++n) {
         if (!l.empty() && l.back() == '\r') l.pop_back();
         EXPECT_TRUE(std::regex_match(l, column)) << l;
       }

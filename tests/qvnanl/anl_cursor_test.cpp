@@ -1,5 +1,7 @@
 // The plot cursor, reached with "C" from the end menu after a sweep: differences in kHz and
 // Hz, moves kept inside the plot, the frequency shown and sent, the plot left as it was.
+#include <algorithm>
+
 #include "anl_fixture.h"
 
 using namespace qvnanl;
@@ -119,14 +121,33 @@ TEST_F(AnlTest, AMovedMarkerLeavesNoTickBehindAfterAHalfChange) {
   }
 }
 
-// Guards against sending a command string of 0 MHz from a column the sweep never reached.
-TEST_F(AnlTest, CursorPastAShortSweepTunesNothing) {
+// Guards against a cursor on columns a sweep stopped at 2032 MHz never reached: a frequency
+// of 0 MHz shown or sent, a difference to it. The sweep reached columns 1 to 5.
+TEST_F(AnlTest, AfterAShortSweepTheCursorStaysOnTheColumnsReached) {
   Form f;
   f.mhz = "2031";
   f.khz = "900";
   type_form(f);
-  type_at(kAfterSweep, "C+sU\x1b\x1b");
+  type_at(kAfterSweep, "C");
+  type_at(kAfterSweep + 1000, "+s");  // at the last column: "+" is not made
+  type_at(kAfterSweep + 2000, "-U\x1b\x1b");
+  std::vector<std::string> rows;
+  platform::set_key_pump([&] {
+    const std::string r = platform::screen().row_text(24);
+    if (rows.empty() || rows.back() != r) rows.push_back(r);
+  });
   EXPECT_EQ(run(), 0);
-  EXPECT_EQ(port->tunes.size(), 5u);
-  EXPECT_EQ(port->tunes.back(), "T2032.000.0N");
+  platform::set_key_pump(nullptr);
+  ASSERT_EQ(port->tunes.size(), 7u);
+  EXPECT_EQ(port->tunes[5], "T2032.000.0N");
+  EXPECT_EQ(port->tunes[6], "T2031.975.0U");
+  for (const std::string& r : rows) EXPECT_EQ(r.find("T0000"), std::string::npos) << r;
+  // The first cursor screen: column 5, the marker there too.
+  const auto first = std::find_if(rows.begin(), rows.end(),
+                                  [](const std::string& r) { return r.find("FREQ:") != std::string::npos; });
+  ASSERT_NE(first, rows.end());
+  EXPECT_EQ(first->substr(0, 16), " Delta = 0 KHz  ");
+  EXPECT_EQ(first->substr(59, 18), "FREQ: T2032.000.0N");
+  EXPECT_EQ(shown(1, 24, 16), " Delta = -25 KHz");
+  EXPECT_EQ(shown(60, 24, 18), "FREQ: T2031.975.0U");
 }

@@ -105,13 +105,18 @@ TEST_F(AnlTest, HertzStepsAreOnly100_300_600_900) {
   EXPECT_EQ(step_int, 3);
 }
 
-// Guards against a form with an empty field being taken.
+// Guards against a form with an empty field being taken, an exit status that says all went
+// well, and the form left under the shell's prompt.
 TEST_F(AnlTest, AnEmptyFieldRefusesTheForm) {
   env.keys.type("0145\r000\r0\rN\r\r025\rN\r");  // the unit left empty
   env.keys.keys({platform::key::Enter});         // the key after the error signal
-  EXPECT_EQ(run(), 0);
-  EXPECT_NE(env.row(25).find("Dati NON validi, tutti i campi vanno compilati.   Enter per terminare."),
+  std::string row25;
+  platform::set_key_pump([&] { row25 = platform::screen().row_text(25); });
+  EXPECT_EQ(run(), 1);
+  platform::set_key_pump(nullptr);
+  EXPECT_NE(row25.find("Dati NON validi, tutti i campi vanno compilati.   Enter per terminare."),
             std::string::npos);
+  for (int y = 1; y <= 25; ++y) EXPECT_EQ(env.row(y), std::string(80, ' ')) << "row " << y;
   int high = 0;
   for (const auto& e : env.speaker.events) high += e.hz == 2000;
   EXPECT_EQ(high, 10);

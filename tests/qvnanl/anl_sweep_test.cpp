@@ -88,8 +88,8 @@ TEST_F(AnlTest, SweepEndingAbove2032MhzStopsAtTheTop) {
   EXPECT_EQ(freq_int, 20320000);
   EXPECT_EQ(freq_mem[5], 20320000);
   EXPECT_EQ(shown(15, 1, 12), "T2032.000.0N");
-  // The message stays on row 25; the end menu is written over its middle.
-  EXPECT_EQ(shown(19, 25, 11), " La frequen");
+  // The end menu clears the row of the limit's message: no remains of it beside the menu.
+  EXPECT_EQ(shown_row(25), std::string(29, ' ') + "ESC esci. C cursore. ENTER ripeti." + std::string(17, ' '));
   // The error signal sounded (ten high-low pairs) and left the graphics screen as it was.
   int high = 0;
   for (const auto& e : env.speaker.events) high += e.hz == 2000;
@@ -235,8 +235,8 @@ TEST_F(AnlTest, EverySweepWritesThePlotAsPngAndTheSamplesAsCsv) {
       ASSERT_EQ(px[static_cast<size_t>(y) * w + x], platform::kPalette[fb().at(x, y)]) << x << "," << y;
 
   const std::string csv = env.read("qvnanl.csv");
-  EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 101);
-  EXPECT_EQ(csv.substr(0, 24), "145.0000,8\r\n145.0250,8\r\n");
+  EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 102);  // the header and 101 columns
+  EXPECT_EQ(csv.substr(0, 37), "MHz,livello\r\n145.0000,8\r\n145.0250,8\r\n");
   EXPECT_NE(csv.find("\r\n147.5000,8\r\n"), std::string::npos);
   // All bars are level 8 ("H"): 144 pixels high.
   for (int y = 145; y <= 288; ++y) EXPECT_NE(fb().at(60, y), 0);
@@ -253,15 +253,22 @@ TEST_F(AnlTest, AFileThatCannotBeWrittenIsReportedOnTheGraphicsScreen) {
   EXPECT_TRUE(env.exists("qvnanl.png"));
 }
 
-// Guards against a silent failure when no graphics screen can be shown.
+// Guards against a silent failure when no graphics screen can be shown, an exit status that
+// says all went well, and the shell's prompt landing in the middle of that screen.
 TEST_F(AnlTest, WithoutADisplayTheTextScreenExplainsAndWaitsForAKey) {
   platform::set_graphics_backend(std::make_unique<NoDisplay>());
   type_form({});
-  EXPECT_THROW(run(), platform::ScriptExhausted);  // waiting for the key
-  EXPECT_EQ(env.text(11, 10, 12), "By T.Brugola");
-  EXPECT_EQ(env.text(15, 14, 37), "Serve un monitor grafico o ti mancano");
-  EXPECT_EQ(env.text(15, 15, 22), "i driver grafici *.DRV");
-  EXPECT_EQ(env.text(2, 22, 29), "nessun display grafico: prova");
-  EXPECT_NE(env.row(25).find("ENTER per terminare..."), std::string::npos);
+  env.keys.keys({platform::key::Enter});
+  platform::Screen at_key;
+  platform::set_key_pump([&] { at_key = platform::screen(); });
+  EXPECT_EQ(run(), 1);
+  platform::set_key_pump(nullptr);
+  EXPECT_EQ(at_key.text(11, 10, 12), "By T.Brugola");
+  EXPECT_EQ(at_key.text(15, 14, 37), "Serve un monitor grafico o ti mancano");
+  EXPECT_EQ(at_key.text(15, 15, 22), "i driver grafici *.DRV");
+  EXPECT_EQ(at_key.text(2, 22, 29), "nessun display grafico: prova");
+  EXPECT_NE(at_key.row_text(25).find("ENTER per terminare..."), std::string::npos);
   EXPECT_TRUE(port->tunes.empty());
+  for (int y = 1; y <= 25; ++y) EXPECT_EQ(env.row(y), std::string(80, ' ')) << "row " << y;
+  EXPECT_EQ(platform::screen().cursor_y(), 1);
 }

@@ -217,4 +217,10 @@ TEST(WindowBackend, WithoutADisplayOpenFailsWithAClearMessage) {
   if (why.find("senza SDL2") != std::string::npos) GTEST_SKIP() << why;
   EXPECT_EQ(why.rfind("nessun display grafico", 0), 0u) << why;
   window->close();
+  // A display named where no server answers: the reason in the suite's words, naming it, not
+  // SDL's English ("x11 not available").
+  setenv("DISPLAY", ":9876", 1);
+  EXPECT_EQ(window->open(), "nessun display grafico: il server X :9876 (DISPLAY) non risponde");
+  unsetenv("DISPLAY");
+  window->close();
 }
