@@ -15,6 +15,11 @@ void attendi() { platform::pause_ms(rs232.rit); }
 void scrivi_dati(uint8_t b) { platform::outp(static_cast<uint16_t>(rs232.ind_dati), b); }
 void scrivi_modo(uint8_t v) { platform::outp(static_cast<uint16_t>(rs232.ind_modo), v); }
 
+std::function<void(const std::string&)> g_avviso;
+void controlla_linea() {
+  if (g_avviso) g_avviso(platform::serial_line_error(rs232.porta));
+}
+
 }  // namespace
 
 void link_reset() { rs232 = ReceiverLink{}; }
@@ -37,6 +42,7 @@ void tx_freq(const char* FREQ) {
   }
   attendi();
   scrivi_dati(kCr);
+  controlla_linea();
 }
 
 int16_t rx_car() {
@@ -48,5 +54,9 @@ int16_t rx_car() {
   attendi();
   scrivi_modo(kRts);
   attendi();
-  return platform::inp(static_cast<uint16_t>(rs232.ind_dati));
+  const int16_t ch = platform::inp(static_cast<uint16_t>(rs232.ind_dati));
+  controlla_linea();
+  return ch;
 }
+
+void sorveglia_linea(std::function<void(const std::string&)> avviso) { g_avviso = std::move(avviso); }

@@ -3,6 +3,7 @@
 // to read.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 
 struct ReceiverLink {
@@ -24,6 +25,10 @@ std::string apri_porta();
 void tx();
 // The 12-character command string (characters past the 12th are not sent), then CR.
 void tx_freq(const char* FREQ);
-// One level request ("Y" CR): the data register afterwards, 'A'..'P', '%', another byte, or
-// platform::kNoReply.
+// One level request ("Y" CR): the reply, 'A'..'P', '%', another byte, or platform::kNoReply
+// when none came for this request (always while the line is broken).
 int16_t rx_car();
+
+// Called after every exchange with the port's broken-line text ("" while the line works), so
+// a program can say on its screen that the line is broken, and when it is back.
+void sorveglia_linea(std::function<void(const std::string& errore)> avviso);

@@ -12,6 +12,10 @@ namespace platform {
 // What a read of the data register gives when no byte arrived after the last byte written,
 // within the backend's reply window: neither a byte, nor -1 (callers use -1 for ESC).
 inline constexpr int16_t kNoReply = 0x100;
+// The receiver's own time to answer that a reply window allows, beyond the line's time: a
+// device's window ends this long after the reply to the last byte written could have arrived
+// (at 4800 bit/s 8N2: 2.29 ms for that byte, 2.29 ms for the reply, then 40 ms).
+inline constexpr int kReceiverAllowanceMs = 40;
 
 // One serial line as bytes and modem lines; knows nothing of the receiver's protocol.
 class SerialPort {

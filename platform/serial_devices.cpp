@@ -1,6 +1,6 @@
 // The termios serial backend: a device opened without blocking and without waiting for
-// carrier. The data register is emulated by draining all input on each read and keeping the
-// newest byte.
+// carrier. The holding register is the line's time per character, kept by the clock; the data
+// register is the newest byte of one bounded read, and a write empties it.
 #include "platform/serial_devices.h"
 
 #include <errno.h>
@@ -11,7 +11,10 @@
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 #include "platform/real_backends.h"
 
@@ -60,52 +63,145 @@ std::string reason_of(const std::string& device, int err) {
   }
 }
 
+int64_t mono_ns() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return ts.tv_sec * 1000000000LL + ts.tv_nsec;
+}
+
+void sleep_until_ns(int64_t t) {
+  for (int64_t now; (now = mono_ns()) < t;) {
+    timespec ts{static_cast<time_t>((t - now) / 1000000000LL), static_cast<long>((t - now) % 1000000000LL)};
+    nanosleep(&ts, nullptr);
+  }
+}
+
+// Why a working line stopped, in the operator's words.
+std::string broken_reason(int err) {
+  switch (err) {
+    case 0:
+      return "il dispositivo ha chiuso la linea";
+    case ENOENT:
+    case ENODEV:
+    case ENXIO:
+      return "dispositivo scomparso";
+    case EIO:
+      return "errore di ingresso/uscita";
+    case EAGAIN:
+      return "la linea non accetta dati";
+    default:
+      return "errore " + std::to_string(err);
+  }
+}
+
+constexpr int64_t kRetryNs = 1000000000LL;    // a broken line is tried again once a second
+constexpr int64_t kStuckNs = 1000000000LL;    // a line that takes no byte for this long is broken
+constexpr int64_t kAllowanceNs = kReceiverAllowanceMs * 1000000LL;
+constexpr size_t kReadChunk = 256;            // the most one read of the register takes
+
 class TermiosPort : public SerialPort {
  public:
   TermiosPort(int port, std::string device) : port_(port), device_(std::move(device)) {}
-  ~TermiosPort() override {
-    if (fd_ >= 0) close(fd_);
-  }
+  ~TermiosPort() override { close_line(); }
 
   bool init(uint8_t params) override {
     // Opened afresh every time: a device unplugged and plugged back in (a USB adapter, a
     // restarted simulator) is a new line, and the old descriptor would stay dead.
-    if (fd_ >= 0) close(fd_);
-    fd_ = open(device_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd_ < 0) return fail(errno);
-    if (!configure_line(fd_, params)) {
-      int e = errno;
-      close(fd_);
-      fd_ = -1;
-      return fail(e);
-    }
-    err_.clear();
-    return true;
+    params_ = params;
+    inited_ = true;
+    char_ns_ = char_time_ns(params);
+    return open_line();
   }
 
   void write_data(uint8_t b) override {
-    if (fd_ >= 0 && ::write(fd_, &b, 1) < 0) {
-      // A full output queue drops the byte, as an overrun UART would.
+    if (!usable()) return;
+    // The holding register: the byte waits until the line has sent the previous one.
+    sleep_until_ns(line_free_ns_);
+    tcflush(fd_, TCIFLUSH);  // what came before this byte answers nothing it asks
+    reg_ = kNoReply;
+    const int64_t give_up = mono_ns() + kStuckNs;
+    for (;;) {
+      ssize_t w = ::write(fd_, &b, 1);
+      if (w == 1) break;
+      if (w < 0 && errno == EINTR) continue;
+      if (w < 0 && errno != EAGAIN) return broken(errno);
+      pollfd p{fd_, POLLOUT, 0};
+      const int64_t left = give_up - mono_ns();
+      if (left <= 0) return broken(EAGAIN);
+      if (poll(&p, 1, static_cast<int>(left / 1000000 + 1)) > 0 && (p.revents & (POLLHUP | POLLERR)))
+        return broken(0);
     }
+    const int64_t now = mono_ns();
+    line_free_ns_ = std::max(now, line_free_ns_) + char_ns_;
+    reply_by_ns_ = line_free_ns_ + char_ns_ + kAllowanceNs;
   }
 
   void write_modem(uint8_t v) override {
-    if (fd_ < 0) return;
+    if (!usable()) return;
     int bits = ((v & 1) ? TIOCM_DTR : 0) | ((v & 2) ? TIOCM_RTS : 0);
     ioctl(fd_, TIOCMSET, &bits);  // ptys have no modem lines: ENOTTY/EINVAL are fine
   }
 
   int16_t read_data() override {
-    if (fd_ < 0) return reg_;
-    uint8_t buf[256];
-    ssize_t n;
-    while ((n = ::read(fd_, buf, sizeof buf)) > 0) reg_ = buf[n - 1];
+    if (!usable()) return kNoReply;
+    pollfd p{fd_, POLLIN, 0};
+    int64_t wait_ns = reg_ == kNoReply ? reply_by_ns_ - mono_ns() : 0;
+    int r = poll(&p, 1, wait_ns > 0 ? static_cast<int>((wait_ns + 999999) / 1000000) : 0);
+    if (r <= 0) return reg_;
+    if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) {
+      broken(0);
+      return kNoReply;
+    }
+    uint8_t buf[kReadChunk];
+    ssize_t n = ::read(fd_, buf, sizeof buf);
+    if (n > 0)
+      reg_ = buf[n - 1];
+    else if (n == 0 || (errno != EAGAIN && errno != EINTR))
+      broken(n == 0 ? 0 : errno);
     return reg_;
   }
 
   std::string error() const override { return err_; }
+  std::string line_error() const override { return fd_ >= 0 || !inited_ ? std::string() : err_; }
 
  private:
+  bool open_line() {
+    close_line();
+    last_try_ns_ = mono_ns();
+    fd_ = open(device_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd_ < 0) return fail(errno);
+    if (!configure_line(fd_, params_)) {
+      int e = errno;
+      close_line();
+      return fail(e);
+    }
+    err_.clear();
+    reg_ = kNoReply;
+    line_free_ns_ = reply_by_ns_ = 0;
+    return true;
+  }
+
+  void close_line() {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+  }
+
+  // Open, or a broken line opened again when its retry is due.
+  bool usable() {
+    if (fd_ < 0 && inited_ && mono_ns() - last_try_ns_ >= kRetryNs) {
+      std::string why = err_;
+      if (!open_line()) err_ = why;  // the line stays said as it was first seen broken
+    }
+    return fd_ >= 0;
+  }
+
+  void broken(int e) {
+    close_line();
+    last_try_ns_ = mono_ns();
+    reg_ = kNoReply;
+    err_ = serial_broken_error(port_, device_, e);
+  }
+
   bool fail(int e) {
     err_ = serial_open_error(port_, device_, e);
     return false;
@@ -113,8 +209,14 @@ class TermiosPort : public SerialPort {
 
   int port_;
   std::string device_;
+  uint8_t params_ = 0xC7;
+  bool inited_ = false;
   int fd_ = -1;
-  uint8_t reg_ = 0;
+  int16_t reg_ = kNoReply;
+  int64_t char_ns_ = char_time_ns(0xC7);
+  int64_t line_free_ns_ = 0;  // when the line has sent the last byte written
+  int64_t reply_by_ns_ = 0;   // the end of the reply window of the last byte written
+  int64_t last_try_ns_ = 0;
   std::string err_;
 };
 
@@ -138,6 +240,15 @@ bool configure_line(int fd, uint8_t params) {
   if (tcsetattr(fd, TCSANOW, &t) != 0) return false;
   tcflush(fd, TCIOFLUSH);
   return true;
+}
+
+std::string serial_broken_error(int port, const std::string& device, int err) {
+  std::string var = port == 0 ? "QVN_COM1" : "QVN_COM2";
+  std::string head = "Linea COM" + std::to_string(port + 1) + " (" + var + "=" + device + ") interrotta";
+  std::string line = head + ": " + broken_reason(err);
+  if (line.size() > 78) line = head;
+  if (line.size() > 78) line = var + "=" + device + ": linea interrotta";
+  return line;
 }
 
 std::string serial_open_error(int port, const std::string& device, int err) {

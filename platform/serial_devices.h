@@ -18,6 +18,8 @@ bool configure_line(int fd, uint8_t params);
 // The message for a device of port 0/1 that could not be opened or set up (errno `err`),
 // in one line of at most 78 columns where the device name allows it.
 std::string serial_open_error(int port, const std::string& device, int err);
+// The message for a line that stopped working (errno `err`, 0 for a hang-up), likewise.
+std::string serial_broken_error(int port, const std::string& device, int err);
 
 // The simulator's side of a line: the master of a pseudo-terminal or a serial device.
 class RawLine {

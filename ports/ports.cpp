@@ -9,9 +9,12 @@
 namespace ports {
 
 void register_backends() {
-  // QVN_COMx=sim: the simulated receiver in-process, on the program's clock.
+  // QVN_COMx=sim: the simulated receiver in-process, on the program's clock, keeping no
+  // record of what it is sent.
   platform::register_serial_backend("sim", [](int, const std::string&) {
-    return std::make_unique<sim::SimPort>([] { return platform::clock().now_ms(); });
+    sim::SimOptions opt;
+    opt.log_capacity = 0;
+    return std::make_unique<sim::SimPort>([] { return platform::clock().now_ms(); }, opt);
   });
 }
 

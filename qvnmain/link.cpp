@@ -1,12 +1,14 @@
 // The port settings on the screen: start, change and the pacing-delay form.
 #include "qvnmain/link.h"
 
+#include <array>
 #include <cstdio>
 #include <string>
 
 #include "common/grafica.h"
 #include "platform/clock.h"
 #include "platform/keyboard.h"
+#include "platform/screen.h"
 #include "qvnmain/in_dati.h"
 
 namespace {
@@ -38,9 +40,43 @@ void mostra_errore_porta(const std::string& errore) {
   canc_25();
 }
 
+// Row 25 as it was before the broken-line text covered it.
+struct Copertura {
+  bool attiva = false;
+  std::string errore;   // the text said
+  std::string mostrata;  // row 25 as it showed it
+  std::array<platform::Cell, 80> riga{};
+};
+Copertura g_copertura;
+
+std::string riga_25() { return platform::screen().text(1, 25, 80); }
+
+// The broken-line text stays on row 25 while the line is broken, over whatever the function
+// had there, which comes back with the line; a bell when it is first said.
+void avviso_linea(const std::string& errore) {
+  Copertura& c = g_copertura;
+  const bool visibile = c.attiva && riga_25() == c.mostrata;
+  if (!errore.empty()) {
+    if (visibile && c.errore == errore) return;
+    if (!visibile)
+      for (int x = 1; x <= 80; ++x) c.riga[x - 1] = platform::screen().at(x, 25);
+    if (!c.attiva || c.errore != errore) bell();
+    vis_25(errore.substr(0, 78).c_str(), 14, 4);
+    c = {true, errore, riga_25(), c.riga};
+    return;
+  }
+  if (visibile) {
+    for (int x = 1; x <= 80; ++x) platform::screen().at(x, 25) = c.riga[x - 1];
+    platform::screen().touch();
+  }
+  c.attiva = false;
+}
+
 }  // namespace
 
 void init_porta() {
+  g_copertura = Copertura{};
+  sorveglia_linea(avviso_linea);
   std::string errore = apri_porta();
   if (!errore.empty()) mostra_errore_porta(errore);
 }

@@ -1,34 +1,74 @@
 // In-process serial port on the receiver engine.
 #include "sim/sim_port.h"
 
+#include <algorithm>
+
 namespace sim {
+
+namespace {
+constexpr uint8_t kLineParams = 0xC7;  // 4800 bit/s, 8N2
+constexpr size_t kReadChunk = 256;     // as a real device's read: the most one read takes
+}  // namespace
 
 SimPort::SimPort(Receiver::TimeSource now, SimOptions opt)
     : now_(now),
       receiver_(opt.plan ? std::move(*opt.plan) : default_band_plan(), std::move(now),
                 opt.receiver),
-      latency_ms_(opt.latency_ms) {}
+      latency_ms_(opt.latency_ms),
+      line_time_(opt.line_time),
+      log_capacity_(opt.log_capacity),
+      char_us_(opt.line_time ? static_cast<uint64_t>(platform::char_time_ns(kLineParams) / 1000) : 0) {}
 
 bool SimPort::init(uint8_t params) {
   inits.push_back(params);
-  return true;
+  return cut_.empty();
+}
+
+void SimPort::wait_until_us(uint64_t t) {
+  const uint64_t now = now_us();
+  if (t > now) platform::clock().pause_ms(static_cast<int64_t>((t - now + 999) / 1000));
+}
+
+void SimPort::record(Write w) {
+  if (log_capacity_ == 0) return;
+  if (log.size() >= log_capacity_) log.pop_front();
+  log.push_back(w);
 }
 
 void SimPort::write_data(uint8_t b) {
-  uint64_t t = now_();
-  log.push_back({Write::data, b, t});
-  std::string reply = receiver_.feed(b);
-  for (char c : reply) pending_.push_back({t + static_cast<uint64_t>(latency_ms_), static_cast<uint8_t>(c)});
+  if (!cut_.empty()) return;
+  wait_until_us(line_free_us_);
+  const uint64_t t = now_us();
+  record({Write::data, b, now_()});
+  // What arrived before this byte answers nothing it asks.
+  while (!pending_.empty() && pending_.front().due_us <= t) pending_.pop_front();
+  reg_ = platform::kNoReply;
+  line_free_us_ = std::max(t, line_free_us_) + char_us_;
+  const uint64_t heard = line_free_us_;
+  for (char c : receiver_.feed(b)) {
+    reply_free_us_ = std::max(heard + static_cast<uint64_t>(latency_ms_) * 1000, reply_free_us_) + char_us_;
+    pending_.push_back({reply_free_us_, static_cast<uint8_t>(c)});
+  }
+  reply_by_us_ = line_free_us_ + char_us_ + static_cast<uint64_t>(latency_ms_) * 1000 +
+                 platform::kReceiverAllowanceMs * 1000;
 }
 
 void SimPort::write_modem(uint8_t v) {
   modem_ = v;
-  log.push_back({Write::modem, v, now_()});
+  record({Write::modem, v, now_()});
 }
 
 int16_t SimPort::read_data() {
-  uint64_t t = now_();
-  while (!pending_.empty() && pending_.front().due <= t) {
+  if (!cut_.empty()) return platform::kNoReply;
+  // Nothing yet: wait within the window for the first byte on its way, if it comes in time.
+  if (reg_ == platform::kNoReply) {
+    if (!pending_.empty() && pending_.front().due_us <= reply_by_us_)
+      wait_until_us(pending_.front().due_us);
+    else if (pending_.empty() && line_time_)
+      wait_until_us(reply_by_us_);
+  }
+  const uint64_t t = now_us();
+  for (size_t n = 0; n < kReadChunk && !pending_.empty() && pending_.front().due_us <= t; ++n) {
     reg_ = pending_.front().byte;
     pending_.pop_front();
   }

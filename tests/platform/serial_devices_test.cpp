@@ -12,9 +12,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "platform/real_backends.h"
 #include "platform/serial.h"
@@ -142,9 +145,25 @@ TEST(SerialDevice, ParameterByteDecodesAsTheBiosDid) {
   }
 }
 
-TEST(SerialDevice, BytesCrossUnchangedAndTheRegisterKeepsTheNewest) {
-  // Guards against translated bytes (CR, 0xFF), a read that blocks or consumes the register,
-  // or a read that returns an old byte while newer ones wait.
+// A second descriptor on the slave shows when input waits, without taking it.
+struct InputWatch {
+  int fd;
+  explicit InputWatch(const std::string& slave)
+      : fd(open(slave.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK)) {}
+  InputWatch(const InputWatch&) = delete;
+  InputWatch& operator=(const InputWatch&) = delete;
+  ~InputWatch() {
+    if (fd >= 0) close(fd);
+  }
+  bool arrived() const {
+    pollfd p{fd, POLLIN, 0};
+    return poll(&p, 1, 2000) == 1;
+  }
+};
+
+TEST(SerialDevice, BytesCrossUnchangedAndAReplyBelongsToTheLastWrite) {
+  // Guards against translated bytes (CR, 0xFF), a read that blocks, a read that returns an old
+  // byte while newer ones wait, and input from before a write taken as its reply.
   PtyPair pty;
   ASSERT_FALSE(pty.slave.empty());
   auto port = open_port(0, pty.slave);
@@ -156,22 +175,108 @@ TEST(SerialDevice, BytesCrossUnchangedAndTheRegisterKeepsTheNewest) {
   port->write_modem(0x02);
   EXPECT_EQ(pty.drain(out.size()), out);
 
-  EXPECT_EQ(port->read_data(), 0);  // nothing received yet
-  // A second descriptor on the slave shows when input waits, without taking it.
-  int watch = open(pty.slave.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-  ASSERT_GE(watch, 0);
-  auto arrived = [&] {
-    pollfd p{watch, POLLIN, 0};
-    return poll(&p, 1, 2000) == 1;
-  };
+  EXPECT_EQ(port->read_data(), platform::kNoReply);  // nothing came within the reply window
+  InputWatch watch(pty.slave);
+  ASSERT_GE(watch.fd, 0);
   pty.send("AB%");
-  ASSERT_TRUE(arrived());
+  ASSERT_TRUE(watch.arrived());
   EXPECT_EQ(port->read_data(), '%');  // the newest of the three
   EXPECT_EQ(port->read_data(), '%');  // and again, nothing new
   pty.send("\r");
-  ASSERT_TRUE(arrived());
+  ASSERT_TRUE(watch.arrived());
   EXPECT_EQ(port->read_data(), '\r');
-  close(watch);
+
+  pty.send("K");  // a late reply, there before the next request is written
+  ASSERT_TRUE(watch.arrived());
+  port->write_data('Y');
+  EXPECT_EQ(pty.drain(1), "Y");
+  EXPECT_EQ(port->read_data(), platform::kNoReply);
+  pty.send("M");
+  ASSERT_TRUE(watch.arrived());
+  EXPECT_EQ(port->read_data(), 'M');
+  EXPECT_EQ(port->line_error(), "");
+}
+
+TEST(SerialDevice, WritesKeepToTheLineAndNeverDropAByte) {
+  // Guards against bytes written faster than 4800 bit/s being dropped or leaving before the
+  // line has sent the previous one (2.29 ms a byte at 8N2).
+  PtyPair pty;
+  ASSERT_FALSE(pty.slave.empty());
+  auto port = open_port(0, pty.slave);
+  ASSERT_TRUE(port->init(0xC7)) << port->error();
+  std::string out;
+  for (int i = 0; i < 40; ++i) out += static_cast<char>('A' + i % 26);
+  const auto t0 = std::chrono::steady_clock::now();
+  for (char c : out) port->write_data(static_cast<uint8_t>(c));
+  const auto took = std::chrono::steady_clock::now() - t0;
+  EXPECT_EQ(pty.drain(out.size()), out);
+  EXPECT_GE(took, std::chrono::microseconds(39 * 11 * 1000000 / 4800));
+}
+
+TEST(SerialDevice, AFloodingDeviceNeverHoldsARead) {
+  // Guards against a read that drains until the input stops, which never happens here.
+  PtyPair pty;
+  ASSERT_FALSE(pty.slave.empty());
+  auto port = open_port(0, pty.slave);
+  ASSERT_TRUE(port->init(0xC7)) << port->error();
+  std::atomic<bool> stop{false};
+  std::thread flood([&] {
+    const std::string junk(4096, 'Z');
+    pollfd p{pty.master, POLLOUT, 0};
+    while (!stop)
+      if (poll(&p, 1, 10) > 0 && write(pty.master, junk.data(), junk.size()) < 0 && errno != EAGAIN) break;
+  });
+  int replies = 0;
+  for (int i = 0; i < 200; ++i) {
+    port->write_data('Y');
+    replies += port->read_data() == 'Z';
+  }
+  stop = true;
+  flood.join();
+  EXPECT_GT(replies, 0);
+  EXPECT_EQ(port->line_error(), "");
+}
+
+TEST(SerialDevice, ABrokenLineIsSaidAnswersNothingAndReopensWhenTheDeviceIsBack) {
+  // Guards against a hung-up line read as a silent one or as its last byte, and against a
+  // line that stays dead after the device has come back.
+  auto dir = temp_dir();
+  const std::string link = (dir / "rx").string();
+  auto pty = std::make_unique<PtyPair>();
+  ASSERT_FALSE(pty->slave.empty());
+  std::filesystem::create_symlink(pty->slave, link);
+  auto port = open_port(1, link);
+  ASSERT_TRUE(port->init(0xC7)) << port->error();
+  {
+    InputWatch watch(pty->slave);
+    pty->send("K");
+    ASSERT_TRUE(watch.arrived());
+  }
+  EXPECT_EQ(port->read_data(), 'K');
+
+  pty.reset();  // the other end goes: a hang-up
+  for (int i = 0; i < 3; ++i) {
+    port->write_modem(0x01);
+    port->write_data('Y');
+    EXPECT_EQ(port->read_data(), platform::kNoReply);
+  }
+  const std::string said = port->line_error();
+  EXPECT_NE(said.find("Linea COM2 (QVN_COM2=" + link + ") interrotta"), std::string::npos) << said;
+  EXPECT_LE(said.size(), 78u);
+
+  pty = std::make_unique<PtyPair>();  // the device back, under the same name
+  ASSERT_FALSE(pty->slave.empty());
+  std::filesystem::remove(link);
+  std::filesystem::create_symlink(pty->slave, link);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!port->line_error().empty() && std::chrono::steady_clock::now() < end) {
+    port->write_data('Y');
+    port->read_data();
+  }
+  EXPECT_EQ(port->line_error(), "");
+  port->write_data('Y');
+  EXPECT_EQ(pty->drain(1), "Y");
+  std::filesystem::remove_all(dir);
 }
 
 TEST(SerialDevice, UnusableDevicesGiveOneClearLineAndASilentPort) {
@@ -201,11 +306,13 @@ TEST(SerialDevice, UnusableDevicesGiveOneClearLineAndASilentPort) {
     EXPECT_NE(e.find(r.device), std::string::npos) << e;
     EXPECT_NE(e.find(r.port == 0 ? "QVN_COM1" : "QVN_COM2"), std::string::npos) << e;
     EXPECT_EQ(e.find('\n'), std::string::npos);
-    // A receiver that does not answer: writes go nowhere, the register stays as it was.
+    // A receiver that does not answer: writes go nowhere, nothing comes back, and the message
+    // stays said as the line's state.
     port->write_modem(0x01);
     port->write_data('Y');
     port->write_data('\r');
-    EXPECT_EQ(port->read_data(), 0);
+    EXPECT_EQ(port->read_data(), platform::kNoReply);
+    EXPECT_EQ(port->line_error(), e);
     EXPECT_FALSE(port->init(0xC7));  // a later port change tries again, and fails again
   }
   EXPECT_EQ(std::filesystem::file_size(file), 0u);
@@ -265,7 +372,7 @@ TEST(SerialDevice, PortsFollowTheirVariablesThroughTheRegisters) {
   platform::outp(0x3FC, 0x01);
   platform::outp(0x3F8, 'Y');
   platform::outp(0x3F8, '\r');
-  EXPECT_EQ(platform::inp(0x3F8), 0);
+  EXPECT_EQ(platform::inp(0x3F8), platform::kNoReply);
 
   EXPECT_EQ(platform::bios_serial_init(1, 0xC7), "");
   for (char c : std::string("T0145.500.0N\rY\r")) platform::outp(0x2F8, static_cast<uint8_t>(c));

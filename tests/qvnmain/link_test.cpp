@@ -45,12 +45,16 @@ class RecordingPort : public platform::SerialPort {
     return reg;
   }
   std::string error() const override { return failure; }
+  std::string line_error() const override { return broken; }
 
-  uint8_t reg = 0;
+  int16_t reg = 0;
   std::string failure;  // init fails with this text when set
+  std::string broken;   // the line's broken-line text
 
  private:
-  void add(char kind, uint8_t b) { log_.push_back({port_, kind, b, platform::clock().now_ms()}); }
+  void add(char kind, int16_t b) {
+    log_.push_back({port_, kind, static_cast<uint8_t>(b), platform::clock().now_ms()});
+  }
   int port_;
   std::vector<Event>& log_;
 };
@@ -107,15 +111,17 @@ TEST_F(LinkTest, TxFreqWaitsBeforeEveryStepAndSendsExactlyTwelveCharactersAndCr)
 }
 
 TEST_F(LinkTest, RxCarAsksForTheLevelAndReturnsTheDataRegisterAsItIs) {
-  // Guards against a wrong request, a missing RTS step or a high byte coming back negative.
-  for (uint8_t reg : {uint8_t{'K'}, uint8_t{'%'}, uint8_t{0xC3}, uint8_t{0}}) {
+  // Guards against a wrong request, a missing RTS step, a high byte coming back negative or
+  // "no reply" taken for a byte.
+  for (int16_t reg : {int16_t{'K'}, int16_t{'%'}, int16_t{0xC3}, int16_t{0}, platform::kNoReply}) {
     SCOPED_TRACE(int(reg));
     log.clear();
     com[0]->reg = reg;
     const uint64_t pauses = env.clock.pauses();
     EXPECT_EQ(rx_car(), reg);
     const std::vector<Event> want = {
-        {0, 'm', 0x01, 0}, {0, 'd', 'Y', 7}, {0, 'd', 0x0D, 14}, {0, 'm', 0x02, 21}, {0, 'r', reg, 28}};
+        {0, 'm', 0x01, 0}, {0, 'd', 'Y', 7}, {0, 'd', 0x0D, 14}, {0, 'm', 0x02, 21},
+        {0, 'r', static_cast<uint8_t>(reg), 28}};
     EXPECT_EQ(relative(), want);
     EXPECT_EQ(env.clock.pauses() - pauses, 4u);
   }
@@ -192,6 +198,38 @@ TEST_F(LinkTest, DeviceErrorMessageGivesWayToAKey) {
   init_porta();
   EXPECT_LT(env.clock.now_ms(), 1000u);
   EXPECT_EQ(env.keys.remaining(), 0u);
+}
+
+TEST_F(LinkTest, ABrokenLineIsSaidOnRow25UntilItIsBack) {
+  // Guards against a dead line going unnoticed, the text lost when a function rewrites row 25,
+  // a bell at every exchange, or the function's own row 25 not coming back with the line.
+  const std::string said = "Linea COM1 (QVN_COM1=/dev/ttyUSB0) interrotta: dispositivo scomparso";
+  init_porta();
+  vis_25("ESC per terminare", 14, 2);
+  const std::string help = env.row(25);
+  rx_car();
+  EXPECT_EQ(env.row(25), help);
+
+  com[0]->broken = said;
+  rx_car();
+  EXPECT_NE(env.row(25).find(said), std::string::npos) << env.row(25);
+  EXPECT_EQ(env.attr(40, 25), 0x4E);
+  tx_freq("T0145.000.0N");
+  EXPECT_EQ(env.speaker.bells(), 1);
+  vis_25("ESC termina,  ENTER continua ", 4, 2);  // the function writes row 25 meanwhile
+  const std::string prompt = env.row(25);
+  rx_car();
+  EXPECT_NE(env.row(25).find(said), std::string::npos);
+  EXPECT_EQ(env.speaker.bells(), 1);
+
+  com[0]->broken.clear();
+  rx_car();
+  EXPECT_EQ(env.row(25), prompt);
+  EXPECT_EQ(env.attr(40, 25), 0x24);
+  com[0]->broken = said;  // broken again: said again, with a bell
+  rx_car();
+  EXPECT_NE(env.row(25).find(said), std::string::npos);
+  EXPECT_EQ(env.speaker.bells(), 2);
 }
 
 // The pacing-delay form, as the operator types into it.

@@ -1,4 +1,5 @@
-// The in-process port: register semantics through outp/inp, latency and the write record.
+// The in-process port: register semantics through outp/inp, the line's time, the receiver's
+// delay, a cut line and the write record.
 #include "sim/sim_port.h"
 
 #include <gtest/gtest.h>
@@ -12,40 +13,94 @@ void send(const std::string& s) {
   for (char c : s) platform::outp(0x3F8, static_cast<uint8_t>(c));
 }
 
-TEST(SimPort, DataRegisterKeepsTheLastReply) {
-  // Guards against a read consuming the reply (the register keeps it) or a reply arriving
-  // before the request's CR.
+TEST(SimPort, AReplyBelongsToItsRequest) {
+  // Guards against a read returning a reply to an earlier request, a reply arriving before the
+  // request has crossed the line, or a read that waits without end for a silent receiver.
   TestEnv env;
   sim::SimPort& port = sim::install_sim();
   EXPECT_EQ(platform::bios_serial_init(0, 0xC7), "");
   EXPECT_EQ(port.inits, std::vector<uint8_t>{0xC7});
-  EXPECT_EQ(platform::inp(0x3F8), 0);  // nothing received yet
+  EXPECT_EQ(platform::inp(0x3F8), platform::kNoReply);  // nothing asked yet
   send("T0145.500.0N\rY");
-  EXPECT_EQ(platform::inp(0x3F8), 0);
+  EXPECT_EQ(platform::inp(0x3F8), platform::kNoReply);
   send("\r");
   EXPECT_EQ(platform::inp(0x3F8), 'N');
-  EXPECT_EQ(platform::inp(0x3F8), 'N');
+  EXPECT_EQ(platform::inp(0x3F8), 'N');  // the register keeps it until the next write
   send("T0144.000.0N\r");
-  EXPECT_EQ(platform::inp(0x3F8), 'N');  // stale until the next request
+  EXPECT_EQ(platform::inp(0x3F8), platform::kNoReply);  // the old reply answers nothing new
   send("Y\r");
   EXPECT_EQ(platform::inp(0x3F8), '%');
-  EXPECT_EQ(platform::inp(0x2F8), 0);  // the other port is not this one
+  EXPECT_EQ(platform::inp(0x2F8), 0);  // the other port is not this one (a silent port)
+
+  send("Y\r");  // answered, but a byte written before the read discards the reply
+  env.clock.advance(20);
+  send("T");
+  EXPECT_EQ(platform::inp(0x3F8), platform::kNoReply);
+
+  port.receiver().options().faults.silent = true;
+  send("\rY\r");
+  const uint64_t t0 = env.clock.now_ms();
+  EXPECT_EQ(platform::inp(0x3F8), platform::kNoReply);
+  EXPECT_LE(env.clock.now_ms() - t0, static_cast<uint64_t>(platform::kReceiverAllowanceMs + 5));
 }
 
-TEST(SimPort, LatencyHoldsTheReplyBack) {
-  // Guards against the latency option being ignored or losing the reply.
+TEST(SimPort, TheLineTakesItsTimeInBothDirections) {
+  // Guards against bytes crossing faster than 4800 bit/s 8N2 (11 bits, 2.29 ms each), or the
+  // receiver's own delay being ignored or losing the reply.
+  struct Case {
+    int latency_ms;
+    uint64_t earliest_ms;  // the reply's first moment after the last write
+  };
+  for (const Case c : {Case{0, 5}, Case{10, 15}}) {
+    SCOPED_TRACE(c.latency_ms);
+    TestEnv env;
+    sim::SimOptions o;
+    o.latency_ms = c.latency_ms;
+    sim::SimPort& port = sim::install_sim(1, o);
+    send("garbage");  // port 0: no effect on port 1
+    const uint64_t t0 = env.clock.now_ms();
+    for (char ch : std::string("T0145.500.0N\rY\r")) platform::outp(0x2F8, static_cast<uint8_t>(ch));
+    // 15 bytes: the 14 before the last each hold the line 2.29 ms.
+    EXPECT_GE(env.clock.now_ms() - t0, 32u);
+    const uint64_t t1 = env.clock.now_ms();
+    EXPECT_EQ(platform::inp(0x2F8), 'N');
+    EXPECT_GE(env.clock.now_ms() - t1, c.earliest_ms - 1);
+    EXPECT_LE(env.clock.now_ms() - t1, c.earliest_ms + 1);
+    EXPECT_EQ(port.sent(), "T0145.500.0N\rY\r");
+  }
+}
+
+TEST(SimPort, ACutLineAnswersNothingUntilMended) {
+  // Guards against a broken line still answering, or not saying that it is broken.
+  TestEnv env;
+  sim::SimPort& port = sim::install_sim();
+  port.cut("Linea COM1 interrotta");
+  send("Y\r");
+  EXPECT_EQ(platform::inp(0x3F8), platform::kNoReply);
+  EXPECT_EQ(platform::serial_line_error(0), "Linea COM1 interrotta");
+  EXPECT_NE(platform::bios_serial_init(0, 0xC7), "");
+  port.mend();
+  EXPECT_EQ(platform::serial_line_error(0), "");
+  send("Y\r");
+  EXPECT_EQ(platform::inp(0x3F8), 'N');
+}
+
+TEST(SimPort, TheRecordOfWritesStaysBounded) {
+  // Guards against a port that keeps every byte of a day of scanning.
   TestEnv env;
   sim::SimOptions o;
-  o.latency_ms = 10;
-  sim::SimPort& port = sim::install_sim(1, o);
-  send("garbage");  // port 0: no effect on port 1
-  for (char c : std::string("T0145.500.0N\rY\r")) platform::outp(0x2F8, static_cast<uint8_t>(c));
-  EXPECT_EQ(platform::inp(0x2F8), 0);
-  env.clock.advance(9);
-  EXPECT_EQ(platform::inp(0x2F8), 0);
-  env.clock.advance(1);
-  EXPECT_EQ(platform::inp(0x2F8), 'N');
-  EXPECT_EQ(port.sent(), "T0145.500.0N\rY\r");
+  o.log_capacity = 100;
+  o.line_time = false;
+  sim::SimPort& port = sim::install_sim(0, o);
+  for (int i = 0; i < 1000; ++i) platform::outp(0x3F8, static_cast<uint8_t>(i));
+  ASSERT_EQ(port.log.size(), 100u);
+  EXPECT_EQ(port.log.front().byte, 900 % 256);
+  EXPECT_EQ(port.log.back().byte, 999 % 256);
+  o.log_capacity = 0;
+  sim::SimPort& quiet = sim::install_sim(0, o);
+  send("T0145.500.0N\rY\r");
+  EXPECT_TRUE(quiet.log.empty());
+  EXPECT_EQ(platform::inp(0x3F8), 'N');
 }
 
 TEST(SimPort, RecordsWritesWithTime) {
