@@ -275,7 +275,9 @@ TEST(SerialDevice, ABrokenLineIsSaidAnswersNothingAndReopensWhenTheDeviceIsBack)
   }
   EXPECT_EQ(port->line_error(), "");
   port->write_data('Y');
-  EXPECT_EQ(pty->drain(1), "Y");
+  const std::string got = pty->drain(1);  // with the loop's own requests before it
+  ASSERT_FALSE(got.empty());
+  EXPECT_EQ(got.find_first_not_of('Y'), std::string::npos) << got;
   std::filesystem::remove_all(dir);
 }
 
