@@ -4,6 +4,8 @@
 
 #include "platform/clock.h"
 #include "platform/serial.h"
+#include "rig/device_name.h"
+#include "rig/rig_port.h"
 #include "sim/sim_port.h"
 
 namespace ports {
@@ -16,6 +18,9 @@ void register_backends() {
     opt.log_capacity = 0;
     return std::make_unique<sim::SimPort>([] { return platform::clock().now_ms(); }, opt);
   });
+  // QVN_COMx=hamlib:MODEL[:PATH[@BAUD]] or rigctld:HOST:PORT: a radio through Hamlib.
+  for (const char* prefix : {radio::kHamlibPrefix, radio::kRigctldPrefix})
+    platform::register_serial_backend(prefix, radio::make_rig_port);
 }
 
 }  // namespace ports

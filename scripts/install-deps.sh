@@ -14,6 +14,7 @@ set -euo pipefail
 pkgs=(
   cmake g++ make pkg-config                         # build
   libncurses-dev libsdl2-dev libpng-dev zlib1g-dev  # libraries of the programs
+  libhamlib-dev libhamlib-utils                     # radios through Hamlib, rigctld for tests
   console-setup-linux                               # the analyzer's bitmap fonts
   libgtest-dev tmux xvfb xauth libxtst6             # tests
   man-db groff-base                                 # the manual pages' test

@@ -1,0 +1,175 @@
+#include "rig/hamlib_radio.h"
+
+#include <cmath>
+#include <mutex>
+
+// Exported by libhamlib for its backends; its declaration is in Hamlib's private cal.h.
+extern "C" float rig_raw2val(int rawval, const cal_table_t* cal);
+
+namespace radio {
+namespace {
+
+struct ModeRow {
+  char letter;
+  rmode_t mode;
+};
+constexpr ModeRow kModes[] = {{'A', RIG_MODE_AM},  {'C', RIG_MODE_CW},  {'N', RIG_MODE_FM},
+                              {'W', RIG_MODE_WFM}, {'L', RIG_MODE_LSB}, {'U', RIG_MODE_USB}};
+
+// rigerror2 fills a static buffer; two ports may ask at once.
+std::mutex g_reason_mutex;
+
+// Hamlib traces its calls on stderr by default, which would land on the programs' screens.
+const bool g_quiet = (rig_set_debug(RIG_DEBUG_NONE), true);
+
+bool set_conf(RIG* r, const char* name, const std::string& value) {
+  token_t tok = rig_token_lookup(r, name);
+  return tok != RIG_CONF_END && rig_set_conf(r, tok, value.c_str()) == RIG_OK;
+}
+
+}  // namespace
+
+LevelSource choose_level_source(bool has_strength, bool has_calibrated_rawstr, bool has_dcd) {
+  if (has_strength) return LevelSource::strength;
+  if (has_calibrated_rawstr) return LevelSource::rawstr;
+  if (has_dcd) return LevelSource::dcd;
+  return LevelSource::none;
+}
+
+char level_from_raw(int raw, const cal_table_t& cal) {
+  return level_for_strength(static_cast<int>(std::floor(rig_raw2val(raw, &cal))));
+}
+
+char level_from_dcd(dcd_t dcd) { return dcd == RIG_DCD_ON ? 'I' : '%'; }
+
+rmode_t hamlib_mode(char letter) {
+  for (const ModeRow& m : kModes)
+    if (m.letter == letter) return m.mode;
+  return RIG_MODE_NONE;
+}
+
+std::string range_problem(const freq_range_t* ranges, const Tuning& t) {
+  const auto hz = static_cast<freq_t>(t.hz());
+  if (!rig_get_range(ranges, hz, RIG_MODE_ALL))
+    return "La radio non riceve " + frequency_text(t.count);
+  if (!rig_get_range(ranges, hz, hamlib_mode(t.mode)))
+    return std::string("La radio non riceve in ") + mode_name(t.mode) + " a " + frequency_text(t.count);
+  return {};
+}
+
+std::string hamlib_reason(int code) {
+  std::lock_guard<std::mutex> lock(g_reason_mutex);
+  std::string r = rigerror2(code);
+  while (!r.empty() && (r.back() == '\n' || r.back() == '\r' || r.back() == ' ')) r.pop_back();
+  return r;
+}
+
+Outcome outcome_of(int code, const std::string& what) {
+  if (code == RIG_OK) return Outcome::good();
+  const int e = code < 0 ? -code : code;
+  // Rejections of the request leave the line usable; a rig switched off is as good as gone.
+  const bool soft = RIG_IS_SOFT_ERRCODE(e) && e != RIG_EPOWER;
+  if (!soft) return {Outcome::lost, hamlib_reason(code)};
+  return {Outcome::refused, what + ": " + hamlib_reason(code)};
+}
+
+Outcome HamlibRadio::open() {
+  close();
+  rig_ = rig_init(static_cast<rig_model_t>(address_.model));
+  if (!rig_) return {Outcome::lost, "modello " + std::to_string(address_.model) + " sconosciuto a Hamlib (rigctl -l)"};
+  if (!address_.path.empty() && !set_conf(rig_, "rig_pathname", address_.path)) {
+    close();
+    return {Outcome::lost, "questo modello non accetta un dispositivo"};
+  }
+  if (address_.baud && !set_conf(rig_, "serial_speed", std::to_string(address_.baud))) {
+    close();
+    return {Outcome::lost, "velocita` " + std::to_string(address_.baud) + " rifiutata dal modello"};
+  }
+  if (int e = rig_open(rig_); e != RIG_OK) {
+    rig_cleanup(rig_);
+    rig_ = nullptr;
+    return {Outcome::lost, hamlib_reason(e)};
+  }
+  const rig_state& st = rig_->state;
+  source_ = choose_level_source(rig_has_get_level(rig_, RIG_LEVEL_STRENGTH),
+                                rig_has_get_level(rig_, RIG_LEVEL_RAWSTR) && st.str_cal.size > 0,
+                                rig_->caps->dcd_type != RIG_DCD_NONE);
+  att_step_ = rig_has_set_level(rig_, RIG_LEVEL_ATT) ? st.attenuator[0] : 0;
+  mode_sent_.reset();
+  att_sent_.reset();
+  return Outcome::good();
+}
+
+void HamlibRadio::close() {
+  if (!rig_) return;
+  rig_close(rig_);
+  rig_cleanup(rig_);
+  rig_ = nullptr;
+}
+
+Outcome HamlibRadio::tune(const Tuning& t) {
+  if (!rig_) return {Outcome::lost, "La radio non e` aperta"};
+  if (std::string why = range_problem(rig_->state.rx_range_list, t); !why.empty())
+    return {Outcome::refused, why};
+  Outcome o = outcome_of(rig_set_freq(rig_, RIG_VFO_CURR, static_cast<freq_t>(t.hz())),
+                         "La radio rifiuta " + frequency_text(t.count));
+  if (o.kind != Outcome::ok) return o;
+  if (mode_sent_ != t.mode) {
+    const rmode_t m = hamlib_mode(t.mode);
+    o = outcome_of(rig_set_mode(rig_, RIG_VFO_CURR, m, rig_passband_normal(rig_, m)),
+                   std::string("La radio rifiuta il modo ") + mode_name(t.mode));
+    if (o.kind != Outcome::ok) return o;
+    mode_sent_ = t.mode;
+  }
+  if (att_step_ && att_sent_ != t.attenuator) {
+    value_t v;
+    v.i = t.attenuator ? att_step_ : 0;
+    o = outcome_of(rig_set_level(rig_, RIG_VFO_CURR, RIG_LEVEL_ATT, v),
+                   "La radio rifiuta l'attenuatore");
+    if (o.kind != Outcome::ok) return o;
+    att_sent_ = t.attenuator;
+  }
+  return o;
+}
+
+Outcome HamlibRadio::level(char& reply) {
+  if (!rig_) return {Outcome::lost, "La radio non e` aperta"};
+  const char* what = "La radio non da` il livello del segnale";
+  value_t v;
+  switch (source_) {
+    case LevelSource::strength: {
+      Outcome o = outcome_of(rig_get_level(rig_, RIG_VFO_CURR, RIG_LEVEL_STRENGTH, &v), what);
+      if (o.kind == Outcome::ok) reply = level_for_strength(v.i);
+      return o;
+    }
+    case LevelSource::rawstr: {
+      Outcome o = outcome_of(rig_get_level(rig_, RIG_VFO_CURR, RIG_LEVEL_RAWSTR, &v), what);
+      if (o.kind == Outcome::ok) reply = level_from_raw(v.i, rig_->state.str_cal);
+      return o;
+    }
+    case LevelSource::dcd: {
+      dcd_t d = RIG_DCD_OFF;
+      Outcome o = outcome_of(rig_get_dcd(rig_, RIG_VFO_CURR, &d), what);
+      if (o.kind == Outcome::ok) reply = level_from_dcd(d);
+      return o;
+    }
+    case LevelSource::none:
+      break;
+  }
+  return {Outcome::refused, "La radio non misura il segnale: ne' S-meter ne' squelch"};
+}
+
+Outcome HamlibRadio::read_back(State& s) {
+  if (!rig_) return {Outcome::lost, "La radio non e` aperta"};
+  Outcome o = outcome_of(rig_get_freq(rig_, RIG_VFO_CURR, &s.hz), "frequenza");
+  if (o.kind == Outcome::ok) o = outcome_of(rig_get_mode(rig_, RIG_VFO_CURR, &s.mode, &s.width), "modo");
+  if (o.kind == Outcome::ok && att_step_) {
+    value_t v;
+    v.i = 0;
+    o = outcome_of(rig_get_level(rig_, RIG_VFO_CURR, RIG_LEVEL_ATT, &v), "attenuatore");
+    s.attenuator_db = v.i;
+  }
+  return o;
+}
+
+}  // namespace radio

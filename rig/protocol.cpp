@@ -1,0 +1,48 @@
+#include "rig/protocol.h"
+
+#include <cstdio>
+
+#include "common/command_string.h"
+
+namespace radio {
+namespace {
+
+struct Mode {
+  char letter;
+  const char* name;
+};
+constexpr Mode kModes[] = {{'A', "AM"},         {'C', "CW"},  {'N', "FM stretta"},
+                          {'W', "FM larga"},   {'L', "LSB"}, {'U', "USB"}};
+
+constexpr int kS1 = -48;     // dB relative to S9
+constexpr int kSUnit = 6;    // dB per S-unit up to S9
+constexpr int kOverS9 = 10;  // dB per letter above S9
+
+}  // namespace
+
+std::optional<Tuning> parse_tuning(std::string_view s) {
+  auto c = cmdstring::parse(s);
+  if (!c) return {};
+  return Tuning{c->count, c->mode, c->attenuator == cmdstring::kAttenuatorIn};
+}
+
+char level_for_strength(int db) {
+  if (db < kS1) return '%';
+  if (db < 0) return static_cast<char>('A' + (db - kS1) / kSUnit);
+  if (db >= 7 * kOverS9) return 'P';
+  return static_cast<char>('I' + db / kOverS9);
+}
+
+std::string frequency_text(int32_t count) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%d.%04d MHz", count / 10000, count % 10000);
+  return buf;
+}
+
+const char* mode_name(char letter) {
+  for (const Mode& m : kModes)
+    if (m.letter == letter) return m.name;
+  return "?";
+}
+
+}  // namespace radio

@@ -1,0 +1,222 @@
+#include "rig/rig_port.h"
+
+#include <chrono>
+
+#include "rig/device_name.h"
+#include "rig/hamlib_radio.h"
+
+namespace radio {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+constexpr size_t kMaxMessage = 12;  // longer messages are no command and are ignored whole
+constexpr size_t kRowWidth = 78;
+
+std::string variable(int port) { return port == 0 ? "QVN_COM1" : "QVN_COM2"; }
+
+std::string fit(std::string s) {
+  if (s.size() > kRowWidth) s.resize(kRowWidth);
+  return s;
+}
+
+}  // namespace
+
+RigPort::RigPort(int port, std::string device, std::unique_ptr<Radio> radio, std::string bad_name)
+    : port_(port), device_(std::move(device)), bad_name_(std::move(bad_name)), radio_(std::move(radio)) {
+  if (radio_) worker_ = std::thread([this] { work(); });
+}
+
+RigPort::~RigPort() {
+  {
+    std::lock_guard<std::mutex> lk(mu_);
+    stop_ = true;
+  }
+  work_cv_.notify_all();
+  if (worker_.joinable()) worker_.join();
+}
+
+std::string RigPort::open_text(const std::string& reason) const {
+  std::string s = "Radio non apribile (" + variable(port_) + "=" + device_ + "): " + reason;
+  if (s.size() > kRowWidth) s = "Radio non apribile (" + variable(port_) + "): " + reason;
+  return fit(s);
+}
+
+bool RigPort::init(uint8_t) {
+  std::unique_lock<std::mutex> lk(mu_);
+  if (!radio_) {
+    open_error_ = fit(variable(port_) + "=" + device_ + ": " + bad_name_);
+    return false;
+  }
+  const uint64_t mine = ++open_request_;
+  work_cv_.notify_all();
+  // A radio that takes longer to open keeps opening; its trouble then shows on row 25.
+  if (!reply_cv_.wait_for(lk, milliseconds(kOpenWaitMs), [&] { return open_done_ >= mine; }))
+    return true;
+  return open_ok_;
+}
+
+void RigPort::write_data(uint8_t b) {
+  std::lock_guard<std::mutex> lk(mu_);
+  ++writes_;
+  reply_ = platform::kNoReply;
+  if (b == '\n') return;
+  if (b != '\r') {
+    if (msg_.size() < kMaxMessage) msg_ += static_cast<char>(b);
+    else overlong_ = true;
+    return;
+  }
+  std::string msg;
+  msg.swap(msg_);
+  const bool overlong = overlong_;
+  overlong_ = false;
+  if (!overlong) take_message(msg);
+}
+
+void RigPort::take_message(const std::string& msg) {
+  if (msg == "Y") {
+    asked_ = writes_;
+    // A broken line answers nothing, now or when it is back.
+    if (line_ == Line::up) level_request_ = writes_;
+  } else if (msg.size() == kMaxMessage) {
+    channel_ = Channel{parse_tuning(msg), {}};
+    if (!channel_.tuning) channel_.bad = "Comando non valido per la radio: \"" + msg + "\"";
+    ++channel_gen_;
+  } else {
+    return;
+  }
+  work_cv_.notify_all();
+}
+
+int16_t RigPort::read_data() {
+  std::unique_lock<std::mutex> lk(mu_);
+  // The worker's word on this request ("no reply" included), or nothing can come: the line is
+  // broken, or no request is waiting for its answer.
+  auto settled = [&] { return reply_for_ == writes_ || line_ != Line::up || asked_ != writes_; };
+  if (!settled()) reply_cv_.wait_for(lk, milliseconds(kReplyWindowMs), settled);
+  return reply_for_ == writes_ ? reply_ : platform::kNoReply;
+}
+
+std::string RigPort::error() const {
+  std::lock_guard<std::mutex> lk(mu_);
+  return open_error_;
+}
+
+std::string RigPort::line_error() const {
+  std::lock_guard<std::mutex> lk(mu_);
+  if (!radio_) return open_error_;
+  if (line_ == Line::down) return line_text_;
+  if (line_ == Line::up) return channel_text_;
+  return {};
+}
+
+// Called by the worker with the lock held: the answer stands only if no byte came after its
+// request; "no reply" answers too, so the program stops waiting at once.
+void RigPort::answer(int16_t v, uint64_t request) {
+  if (request != writes_) return;
+  reply_ = v;
+  reply_for_ = request;
+  reply_cv_.notify_all();
+}
+
+void RigPort::lose(const std::string& reason) {
+  line_ = Line::down;
+  line_text_ = fit("La radio non risponde: " + reason);
+  next_try_ = Clock::now() + milliseconds(kReopenMs);
+  level_request_ = 0;
+  answer(platform::kNoReply, writes_);
+}
+
+bool RigPort::worker_ready() const {
+  if (stop_ || open_request_ != open_done_) return true;
+  if (line_ == Line::up) return channel_gen_ != channel_done_ || retune_ || level_request_ != 0;
+  return false;
+}
+
+void RigPort::open_radio(std::unique_lock<std::mutex>& lk, bool for_init) {
+  const uint64_t request = open_request_;
+  lk.unlock();
+  radio_->close();
+  Outcome o = radio_->open();
+  lk.lock();
+  if (o.kind == Outcome::ok) {
+    line_ = Line::up;
+    line_text_.clear();
+    channel_text_.clear();
+    retune_ = true;
+  } else {
+    line_ = Line::down;
+    line_text_ = open_text(o.text);
+    level_request_ = 0;
+    next_try_ = Clock::now() + milliseconds(kReopenMs);
+  }
+  if (for_init) {
+    open_done_ = request;
+    open_ok_ = o.kind == Outcome::ok;
+    open_error_ = open_ok_ ? std::string() : line_text_;
+  }
+  if (line_ != Line::up) answer(platform::kNoReply, writes_);
+  reply_cv_.notify_all();
+}
+
+void RigPort::work() {
+  std::unique_lock<std::mutex> lk(mu_);
+  for (;;) {
+    if (line_ == Line::down)
+      work_cv_.wait_until(lk, next_try_, [&] { return worker_ready(); });
+    else
+      work_cv_.wait(lk, [&] { return worker_ready(); });
+    if (stop_) break;
+    if (open_request_ != open_done_) {
+      open_radio(lk, true);
+    } else if (line_ == Line::down) {
+      if (Clock::now() >= next_try_) open_radio(lk, false);
+    } else if (channel_gen_ != channel_done_ || retune_) {
+      const Channel c = channel_;
+      const uint64_t gen = channel_gen_;
+      retune_ = false;
+      Outcome o = Outcome::good();
+      if (c.tuning) {
+        lk.unlock();
+        o = radio_->tune(*c.tuning);
+        lk.lock();
+      } else if (!c.bad.empty()) {
+        o = {Outcome::refused, c.bad};
+      }
+      channel_done_ = gen;
+      if (o.kind == Outcome::lost) lose(o.text);
+      else channel_text_ = fit(o.text);
+    } else if (level_request_ != 0) {
+      const uint64_t request = level_request_;
+      level_request_ = 0;
+      if (!channel_text_.empty()) {
+        answer(platform::kNoReply, request);
+        continue;
+      }
+      char c = '%';
+      lk.unlock();
+      Outcome o = radio_->level(c);
+      lk.lock();
+      if (o.kind == Outcome::ok) {
+        answer(static_cast<uint8_t>(c), request);
+      } else if (o.kind == Outcome::lost) {
+        lose(o.text);
+      } else {
+        channel_text_ = fit(o.text);
+        answer(platform::kNoReply, request);
+      }
+    }
+  }
+  lk.unlock();
+  radio_->close();
+}
+
+std::unique_ptr<platform::SerialPort> make_rig_port(int port, const std::string& device) {
+  RigAddress address;
+  std::string why;
+  if (!parse_device_name(device, address, why)) return std::make_unique<RigPort>(port, device, nullptr, why);
+  return std::make_unique<RigPort>(port, device, std::make_unique<HamlibRadio>(address));
+}
+
+}  // namespace radio

@@ -1,0 +1,195 @@
+// The port's worker against a scripted radio: the order of the calls, the reply window, a
+// reply never answering an earlier request, refused channels, and a radio that goes silent
+// and comes back.
+#include "rig/rig_port.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/rig/fake_radio.h"
+
+namespace {
+
+using platform::kNoReply;
+using V = std::vector<std::string>;
+
+struct RigPortTest : ::testing::Test {
+  FakeRadio::Shared radio;
+  std::unique_ptr<radio::RigPort> port;
+
+  void make(const std::string& device = "hamlib:1") {
+    port = std::make_unique<radio::RigPort>(0, device, std::make_unique<FakeRadio>(radio));
+  }
+  void send(const std::string& msg) {
+    for (unsigned char c : msg) port->write_data(c);
+    port->write_data('\r');
+  }
+  int16_t ask() {
+    send("Y");
+    return port->read_data();
+  }
+  // One request, read until its reply comes: a loaded machine may need more than a window.
+  int16_t ask_patiently() {
+    send("Y");
+    int16_t r = kNoReply;
+    for (int i = 0; i < 100 && r == kNoReply; ++i) r = port->read_data();
+    return r;
+  }
+  int16_t read_patiently() {
+    int16_t r = kNoReply;
+    for (int i = 0; i < 100 && r == kNoReply; ++i) r = port->read_data();
+    return r;
+  }
+  V first_calls(size_t n) {
+    V c = radio.snapshot();
+    if (c.size() > n) c.resize(n);
+    return c;
+  }
+  // Polls `pred` for up to 20 s.
+  template <class P>
+  static bool eventually(P pred) {
+    for (int i = 0; i < 2000; ++i) {
+      if (pred()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
+};
+
+// Guards against a level answering before its channel is tuned, and against mode letters or
+// the attenuator getting lost on the way.
+TEST_F(RigPortTest, TuningComesBeforeTheLevelItBelongsTo) {
+  make();
+  ASSERT_TRUE(port->init(0xC7));
+  radio.script([](auto& r) { r.levels = {'H'}; });
+  send("R0145.500.0W");
+  EXPECT_EQ(ask_patiently(), 'H');
+  EXPECT_EQ(radio.snapshot(), (V{"open", "tune R01455000W", "level"}));
+  EXPECT_EQ(port->line_error(), "");
+}
+
+// Guards against the program's thread waiting on the radio: while a call hangs, bytes are
+// taken and a read gives up after the window; tunings sent meanwhile collapse to the newest,
+// and a request the radio could not serve in time is never answered later.
+TEST_F(RigPortTest, SlowRadioKeepsTheProgramLiveAndRepliesBelongToTheirRequest) {
+  make();
+  ASSERT_TRUE(port->init(0xC7));
+  radio.set_shut(true);
+  send("T0145.500.0N");
+  ASSERT_TRUE(radio.wait_held(1));
+  send("T0145.525.0N");
+  send("T0145.550.0N");
+  EXPECT_EQ(ask(), kNoReply) << "the window passes while the radio is busy";
+  radio.script([](auto& r) { r.levels = {'B', 'K'}; });
+  send("Y");  // a new request: the old one is overtaken
+  radio.set_shut(false);
+  EXPECT_EQ(read_patiently(), 'B');
+  EXPECT_EQ(radio.snapshot(), (V{"open", "tune T01455000N", "tune T01455500N", "level"}));
+
+  // The radio starts on a request, then the program moves on before it answers.
+  radio.set_shut(true);
+  send("Y");
+  ASSERT_TRUE(radio.wait_held(1));
+  send("T0145.575.0N");
+  radio.set_shut(false);
+  EXPECT_EQ(port->read_data(), kNoReply) << "the 'K' belonged to the previous channel";
+  radio.script([](auto& r) { r.levels = {'E'}; });
+  EXPECT_EQ(ask_patiently(), 'E');
+}
+
+// Guards against a level for a channel the radio refused, and against the refusal staying on
+// row 25 once a good channel is tuned.
+TEST_F(RigPortTest, RefusedAndInvalidChannelsGetNoLevel) {
+  make();
+  ASSERT_TRUE(port->init(0xC7));
+  radio.script([](auto& r) { r.tune_outcomes = {{radio::Outcome::refused, "La radio non riceve 1950.0000 MHz"}}; });
+  send("T1950.000.0N");
+  EXPECT_EQ(ask(), kNoReply);
+  EXPECT_EQ(port->line_error(), "La radio non riceve 1950.0000 MHz");
+
+  send("T0145.5x0.0N");
+  EXPECT_EQ(ask(), kNoReply);
+  EXPECT_EQ(port->line_error(), "Comando non valido per la radio: \"T0145.5x0.0N\"");
+
+  radio.script([](auto& r) { r.levels = {'D'}; });
+  send("T0145.500.0N");
+  EXPECT_EQ(ask_patiently(), 'D');
+  EXPECT_EQ(port->line_error(), "");
+  EXPECT_EQ(radio.snapshot(), (V{"open", "tune T19500000N", "tune T01455000N", "level"}));
+}
+
+// Guards against bytes that are no command reaching the radio: unknown and overlong messages
+// are ignored whole, line feeds dropped.
+TEST_F(RigPortTest, OtherMessagesAreIgnored) {
+  make();
+  ASSERT_TRUE(port->init(0xC7));
+  send("Z");
+  send("T0145.500.0NT0145.500.0N");
+  send("");
+  for (unsigned char c : std::string("\nY\n")) port->write_data(c);
+  port->write_data('\r');
+  EXPECT_NE(port->read_data(), kNoReply) << "Y with line feeds is a level request";
+  EXPECT_EQ(radio.snapshot(), (V{"open", "level"}));
+}
+
+// Guards against a silent radio hanging reads or keeping a stale reason: the line breaks,
+// row 25 says so, reads give no reply at once, and the radio is opened again and re-tuned.
+TEST_F(RigPortTest, SilentRadioIsABrokenLineUntilItOpensAgain) {
+  make();
+  ASSERT_TRUE(port->init(0xC7));
+  send("T0145.500.0N");
+  radio.script([](auto& r) {
+    r.level_outcomes = {{radio::Outcome::lost, "IO error"}};
+    r.open_outcomes = {{radio::Outcome::lost, "Connection refused"}};
+  });
+  EXPECT_EQ(ask(), kNoReply);
+  EXPECT_TRUE(eventually([&] { return port->line_error() == "La radio non risponde: IO error"; }))
+      << port->line_error();
+  EXPECT_EQ(ask(), kNoReply);
+  EXPECT_TRUE(eventually([&] { return port->line_error().find("Connection refused") != std::string::npos; }))
+      << "the first try to open again fails: " << port->line_error();
+  EXPECT_TRUE(eventually([&] { return port->line_error().empty(); })) << port->line_error();
+  radio.script([](auto& r) { r.levels = {'G'}; });
+  EXPECT_EQ(ask_patiently(), 'G');
+  EXPECT_EQ(first_calls(7),
+            (V{"open", "tune T01455000N", "level", "open", "open", "tune T01455000N", "level"}));
+}
+
+// Guards against a radio that cannot be opened passing for a working port, and against it
+// staying broken once it can be opened.
+TEST_F(RigPortTest, FailedOpenIsReportedAndTriedAgain) {
+  radio.open_outcomes = {{radio::Outcome::lost, "IO error"}};
+  make("hamlib:3073:/x/ttyUSB0");
+  EXPECT_FALSE(port->init(0xC7));
+  const std::string text = "Radio non apribile (QVN_COM1=hamlib:3073:/x/ttyUSB0): IO error";
+  EXPECT_EQ(port->error(), text);
+  EXPECT_EQ(port->line_error(), text);
+  EXPECT_EQ(ask(), kNoReply);
+  EXPECT_TRUE(eventually([&] { return port->line_error().empty(); })) << port->line_error();
+  EXPECT_NE(ask_patiently(), kNoReply);
+}
+
+// Guards against a malformed name or a long one overflowing row 25.
+TEST(RigPortNames, MalformedAndLongNames) {
+  auto bad = radio::make_rig_port(1, "hamlib:abc");
+  EXPECT_FALSE(bad->init(0xC7));
+  EXPECT_EQ(bad->error(), "QVN_COM2=hamlib:abc: numero di modello non valido (l'elenco con rigctl -l)");
+  EXPECT_EQ(bad->line_error(), bad->error());
+  bad->write_data('Y');
+  bad->write_data('\r');
+  EXPECT_EQ(bad->read_data(), kNoReply);
+
+  FakeRadio::Shared shared;
+  shared.open_outcomes = {{radio::Outcome::lost, "IO error"}};
+  radio::RigPort port(0, "hamlib:3073:/a/very/long/path/to/a/serial/adapter/by-id/usb-0403_6001-if00",
+                      std::make_unique<FakeRadio>(shared));
+  EXPECT_FALSE(port.init(0xC7));
+  EXPECT_EQ(port.error(), "Radio non apribile (QVN_COM1): IO error");
+}
+
+}  // namespace
