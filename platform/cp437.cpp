@@ -100,19 +100,34 @@ int unicode_to_cp437(char32_t c) {
   return -1;
 }
 
+// One '?' for every byte that does not start a well-formed UTF-8 sequence, and for every
+// sequence that is overlong, a surrogate or beyond U+10FFFF: text from the file system or from
+// a file may be in any encoding, and no byte of it may swallow the letters after it.
 std::string utf8_to_cp437(const std::string& u) {
   std::string out;
+  out.reserve(u.size());
   for (size_t i = 0; i < u.size();) {
-    unsigned char b = static_cast<unsigned char>(u[i]);
-    char32_t c;
-    int n;
-    if (b < 0x80) { c = b; n = 1; }
-    else if ((b & 0xE0) == 0xC0) { c = b & 0x1F; n = 2; }
-    else if ((b & 0xF0) == 0xE0) { c = b & 0x0F; n = 3; }
-    else { c = b & 0x07; n = 4; }
-    for (int k = 1; k < n && i + k < u.size(); ++k) c = (c << 6) | (static_cast<unsigned char>(u[i + k]) & 0x3F);
-    i += static_cast<size_t>(n);
-    int m = unicode_to_cp437(c);
+    const unsigned char b = static_cast<unsigned char>(u[i]);
+    size_t n = 0;
+    char32_t c = 0, least = 0;
+    if (b < 0x80) { n = 1; c = b; }
+    else if (b >= 0xC2 && b <= 0xDF) { n = 2; c = b & 0x1F; least = 0x80; }
+    else if (b >= 0xE0 && b <= 0xEF) { n = 3; c = b & 0x0F; least = 0x800; }
+    else if (b >= 0xF0 && b <= 0xF4) { n = 4; c = b & 0x07; least = 0x10000; }
+    bool ok = n > 0 && i + n <= u.size();
+    for (size_t k = 1; ok && k < n; ++k) {
+      const unsigned char x = static_cast<unsigned char>(u[i + k]);
+      ok = (x & 0xC0) == 0x80;
+      c = (c << 6) | (x & 0x3F);
+    }
+    if (!ok) {
+      out += '?';
+      ++i;
+      continue;
+    }
+    i += n;
+    const bool valid = c >= least && c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF);
+    const int m = valid ? unicode_to_cp437(c) : -1;
     out += static_cast<char>(m < 0 ? '?' : m);
   }
   return out;

@@ -13,7 +13,8 @@ std::string cp437_utf8(uint8_t b);
 std::string cp437_to_utf8(const std::string& bytes);
 // Reverse map for tests and key input: the CP437 byte of a code point, or -1.
 int unicode_to_cp437(char32_t c);
-// CP437 bytes of a UTF-8 string; characters without a CP437 form become '?'.
+// CP437 bytes of a UTF-8 string (a file name, a text from a file); characters without a
+// CP437 form, control characters and bytes that are not UTF-8 become '?' each.
 std::string utf8_to_cp437(const std::string& utf8);
 // The nearest ASCII character to a CP437 glyph, for terminals that cannot show it: letters
 // without their accents, '#' for a full block, '.' ':' '%' for the shades, '+' '-' '|' for

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/cp437.h"
 #include "platform/files.h"
 #include "screenlib/crit_error.h"
 #include "screenlib/frames.h"
@@ -237,16 +238,15 @@ constexpr char kCutMark = static_cast<char>(0xAF);  // shown at the end of a cut
 int16_t cell_x(int r) { return static_cast<int16_t>(12 + 14 * (r % kGridCols)); }
 int16_t cell_y(int r) { return static_cast<int16_t>(12 + r / kGridCols); }
 
+// Names from the file system are UTF-8: they show through code page 437 ('?' for what it
+// lacks and for control characters), cut with a mark when longer than the cell.
 void draw_name(const std::string& name, int r, uint8_t attr) {
-  char shown[kCellWidth + 1];
-  if (static_cast<int>(name.size()) > kCellWidth) {
-    std::memcpy(shown, name.data(), kCellWidth - 1);
-    shown[kCellWidth - 1] = kCutMark;
-    shown[kCellWidth] = 0;
-  } else {
-    std::memcpy(shown, name.c_str(), name.size() + 1);
+  std::string shown = platform::utf8_to_cp437(name);
+  if (static_cast<int>(shown.size()) > kCellWidth) {
+    shown.resize(kCellWidth - 1);
+    shown += kCutMark;
   }
-  F_Write(cell_x(r), cell_y(r), attr, shown);
+  F_Write(cell_x(r), cell_y(r), attr, shown.c_str());
 }
 
 void draw_grid(const std::vector<std::string>& names, size_t top) {
@@ -258,7 +258,7 @@ void draw_grid(const std::vector<std::string>& names, size_t top) {
 std::string dir_title(const std::string& pattern, size_t count) {
   constexpr size_t kRoom = 54;
   std::string tail = "    " + std::to_string(count) + " files";
-  std::string shown = pattern;
+  std::string shown = platform::utf8_to_cp437(pattern);
   size_t fixed = std::strlen("Directory of ") + tail.size();
   if (fixed + shown.size() > kRoom && kRoom > fixed + 3)
     shown = "..." + shown.substr(shown.size() - (kRoom - fixed - 3));
@@ -288,10 +288,20 @@ int list_names(const std::string& path, std::vector<std::string>& names) {
   return 0;
 }
 
-// The picker's loop; returns the chosen place in the list.
+// The picker's loop; returns the chosen place in the list. PgUp and PgDn move the view and the
+// selection by a whole grid, Home and End go to the first and the last name.
 size_t pick(const std::vector<std::string>& names) {
   const size_t count = names.size();
+  // The view that shows the last name on its bottom row (or the first view).
+  const size_t last_row = (count - 1) / kGridCols;
+  const size_t t_end = last_row >= kGridRows ? (last_row - (kGridRows - 1)) * kGridCols : 0;
   size_t i = 0, t = 0;
+  auto view_from = [&](size_t top) {
+    if (top == t) return;
+    t = top;
+    Clear_Frame(Green, 12, 12, 56, kGridRows);
+    draw_grid(names, t);
+  };
   for (;;) {
     draw_name(names[i], static_cast<int>(i - t), Reverse);
     int16_t k = Get_One_Char();
@@ -320,6 +330,22 @@ size_t pick(const std::vector<std::string>& names) {
           draw_grid(names, t);
         }
         i = i + kGridCols < count ? i + kGridCols : count - 1;
+        break;
+      case Key::PgDn:
+        view_from(std::max(t, std::min(t + kGridCells, t_end)));
+        i = std::min(i + kGridCells, count - 1);
+        break;
+      case Key::PgUp:
+        view_from(t >= kGridCells ? t - kGridCells : 0);
+        i = i >= kGridCells ? i - kGridCells : 0;
+        break;
+      case Key::Home:
+        view_from(0);
+        i = 0;
+        break;
+      case Key::End:
+        view_from(std::max(t, t_end));
+        i = count - 1;
         break;
       case Key::Enter:
       case Key::Esc:

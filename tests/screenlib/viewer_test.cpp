@@ -478,6 +478,97 @@ TEST_F(PickerTest, LongNamesCutOnScreenReturnedWhole) {
   EXPECT_STREQ(small, "long/*.*");
 }
 
+TEST_F(PickerTest, PageKeysTable) {
+  // Guards against a long folder that can only be crossed one grid row per Down (20,000 names
+  // took 5,000 presses): PgUp and PgDn move by a whole grid, Home and End reach both ends, and
+  // the view always shows the selection.
+  fs::create_directory(env.dir / "many");
+  for (int n = 0; n < 70; ++n) {
+    char name[16];
+    std::snprintf(name, sizeof name, "n%02d.txt", n);
+    env.write(std::string("many/") + name, "");
+  }
+  using K = std::initializer_list<uint16_t>;
+  struct Row {
+    const char* name;
+    K keys;
+    const char* chosen;
+    const char* top_left;  // the first name of the view
+  } rows[] = {
+      {"pgdn moves a grid", K{k::Right, k::PgDn}, "n21.txt", "n20.txt"},
+      {"pgdn twice", K{k::PgDn, k::PgDn}, "n40.txt", "n40.txt"},
+      {"pgdn stops at the last view", K{k::PgDn, k::PgDn, k::PgDn}, "n60.txt", "n52.txt"},
+      {"pgdn past the end takes the last name", K{k::PgDn, k::PgDn, k::PgDn, k::PgDn}, "n69.txt", "n52.txt"},
+      {"pgup after pgdn", K{k::Down, k::PgDn, k::PgDn, k::PgUp}, "n24.txt", "n20.txt"},
+      {"pgup at the top takes the first name", K{k::Down, k::Right, k::PgUp}, "n00.txt", "n00.txt"},
+      {"end", K{k::End}, "n69.txt", "n52.txt"},
+      {"home after end", K{k::End, k::Home}, "n00.txt", "n00.txt"},
+      {"up after end scrolls from there", K{k::End, k::Up, k::Up, k::Up, k::Up, k::Up, k::Up},
+       "n45.txt", "n44.txt"},
+      {"down after pgdn scrolls one row", K{k::PgDn, k::Down, k::Down, k::Down, k::Down, k::Down},
+       "n40.txt", "n24.txt"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    char path[64] = "many/*.*";
+    env.keys.keys(r.keys);
+    EXPECT_THROW(Show_Dir(path, sizeof path), platform::ScriptExhausted);
+    EXPECT_EQ(trimmed(env.text(12, 12, 13)), r.top_left);
+    EXPECT_EQ(selected(), std::string(r.chosen));
+    int16_t res = 0;
+    std::vector<uint16_t> keys(r.keys);
+    keys.push_back(k::Enter);
+    char again[64] = "many/*.*";
+    for (uint16_t key : keys) env.keys.keys({key});
+    res = Show_Dir(again, sizeof again);
+    EXPECT_EQ(res, 1);
+    EXPECT_EQ(std::string(again), std::string("many/") + r.chosen);
+  }
+}
+
+TEST_F(PickerTest, Utf8NamesShownInCodePage437AndReturnedWhole) {
+  // Guards against UTF-8 names shown as two glyphs per letter ("citt├á.db"), bytes that are not
+  // UTF-8 or control characters (CR, ESC) acting on the screen, and the chosen name coming back
+  // in its screen form instead of the real one.
+  fs::create_directory(env.dir / "u");
+  const std::string names[] = {"città.db", "caf\xE9.db", "a\rb\x1B.db", "perché.db"};
+  for (const std::string& n : names) env.write("u/" + n, "0\r\n");
+  char path[64] = "u/*.*";
+  env.keys.keys({'?'});
+  EXPECT_THROW(Show_Dir(path, sizeof path), platform::ScriptExhausted);
+  // Byte order of the real names: "a\rb", "caf\xE9", "citt\xC3", "perch\xC3".
+  EXPECT_EQ(env.screen().row_bytes(12).substr(11, 56),
+            "a?b?.db       caf?.db       citt\x85.db      perch\x82.db     ");
+  EXPECT_EQ(env.text(40, 12, 8), "città.db");
+  struct Row {
+    std::initializer_list<uint16_t> keys;
+    std::string want;
+  } rows[] = {
+      {{k::Enter}, "u/a\rb\x1B.db"},
+      {{k::Right, k::Enter}, "u/caf\xE9.db"},
+      {{k::Right, k::Right, k::Enter}, "u/città.db"},
+      {{k::End, k::Enter}, "u/perché.db"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.want);
+    char p[64] = "u/*.*";
+    env.keys.keys(r.keys);
+    EXPECT_EQ(Show_Dir(p, sizeof p), 1);
+    EXPECT_EQ(std::string(p), r.want);
+    EXPECT_TRUE(fs::exists(env.dir / p)) << "the name opens the file";
+  }
+}
+
+TEST_F(PickerTest, Utf8FolderInTheTitle) {
+  // Guards against the folder's UTF-8 name reaching the title as raw bytes.
+  fs::create_directory(env.dir / "però");
+  env.write("però/x.db", "0\r\n");
+  char path[64] = "però/*.*";
+  env.keys.keys({'?'});
+  EXPECT_THROW(Show_Dir(path, sizeof path), platform::ScriptExhausted);
+  EXPECT_NE(env.row(10).find(" Directory of però/*.*    1 files "), std::string::npos) << env.row(10);
+}
+
 TEST_F(PickerTest, ScreenAndCursorComeBack) {
   // Guards against the picker leaving its frames on the caller's screen.
   F_Write(1, 12, 0x4E, "caller");
