@@ -1,8 +1,6 @@
 // The in-process commands of the interpreter stand-in and the recording test runner.
 #include "platform/commands.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -80,8 +78,8 @@ int sort_file(const std::string& in, const std::string& out) {
 int sort_file_in_place(const std::string& name) { return sort_file(name, name); }
 
 int delete_file(const std::string& name) {
-  if (::unlink(resolve_name(name).c_str()) != 0 && errno != ENOENT) return errno;
-  return 0;
+  int e = files().unlink(resolve_name(name));
+  return e == ENOENT ? 0 : e;
 }
 
 int copy_file(const std::string& from, const std::string& to) {
@@ -91,8 +89,7 @@ int copy_file(const std::string& from, const std::string& to) {
 }
 
 int rename_file(const std::string& from, const std::string& to) {
-  if (::rename(resolve_name(from).c_str(), resolve_name(to).c_str()) != 0) return errno;
-  return 0;
+  return files().rename(resolve_name(from), resolve_name(to));
 }
 
 int find_lines(const std::string& in, const std::string& text, const std::string& out) {
@@ -116,6 +113,9 @@ std::vector<std::string> dir_wide(const std::string& pattern) {
   int n = 0;
   for (const auto& e : entries) {
     std::string cell = e.is_dir ? "[" + e.name + "]" : e.name;
+    // A name is shown, never obeyed: CR, BS, BEL or ESC in it would act on the terminal.
+    for (char& c : cell)
+      if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
     // A line stays within 79 columns (a line end after column 80 would add a blank row);
     // the padding after the last name is trimmed, so only the name itself must fit.
     if (line.size() + cell.size() > 79 && !line.empty()) {

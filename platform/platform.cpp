@@ -6,11 +6,13 @@
 #include "platform/clock.h"
 #include "platform/commands.h"
 #include "platform/display.h"
+#include "platform/files.h"
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
 #include "platform/serial.h"
 #include "platform/speaker.h"
+#include "platform/test_files.h"
 
 namespace platform {
 namespace {
@@ -25,6 +27,7 @@ void init_test() {
   set_speaker(std::make_unique<RecordingSpeaker>());
   set_display(std::make_unique<NullDisplay>());
   set_runner(std::make_unique<RecordingRunner>());
+  set_file_system(std::make_unique<TestFileSystem>());
   set_serial_factory(nullptr);
   set_key_pump(nullptr);
   set_graphics_backend(std::make_unique<FramebufferOnly>());
@@ -36,6 +39,7 @@ void shutdown() { display().shutdown(); }
 
 void exit_program(int code) {
   if (g_testing) throw ProgramExit{code};
+  remove_temporary_files();
   shutdown();
   std::exit(code);
 }

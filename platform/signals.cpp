@@ -12,6 +12,7 @@
 
 #include <exception>
 
+#include "platform/files.h"
 #include "platform/real_backends.h"
 #include "platform/terminal.h"
 
@@ -81,6 +82,7 @@ void on_end(int sig, siginfo_t* info, void*) {
     errno = saved;
     terminal::set_child(0);
   }
+  remove_temporary_files();
   put_back_terminal();
   die_by(sig);
 }

@@ -3,10 +3,6 @@
 // ends. Reports are a message on row 25, the error signal, and a key.
 #include "qvngen/gen.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -42,18 +38,12 @@ constexpr int kBeepPairs = 10;
 constexpr size_t kHeaderBytes = 82;
 
 // The first line of a file as the database readers see it; false when it cannot be read.
-// A pipe or device picked by mistake must not block the check: it reads as empty.
+// A pipe or device picked by mistake is refused without blocking.
 bool prima_riga(const char* name, std::string& line) {
-  int fd = ::open(platform::resolve_name(name).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return false;
-  char buf[kHeaderBytes];
-  ssize_t n;
-  do n = ::read(fd, buf, sizeof buf);
-  while (n < 0 && errno == EINTR);
-  ::close(fd);
-  if (n < 0) return false;
+  std::string head;
+  if (platform::read_head(name, kHeaderBytes, head) != 0) return false;
   line.clear();
-  dbformat::LineReader(std::string_view(buf, static_cast<size_t>(n))).next(line);
+  dbformat::LineReader(head).next(line);
   return true;
 }
 

@@ -1,9 +1,7 @@
 // INSERISCI: a new or an existing database, then one entry form after another, each saved
 // form appended as one 73-character record with CR LF and synced before the next form.
 // The form is the library's field cycle over six fields at column 3, rows 10 to 15.
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -51,42 +49,21 @@ const LimiteKhz& limite_khz(const char* mhz) {
   return kLimitiKhz[std::size(kLimitiKhz) - 1];
 }
 
-int scrivi_tutto(int fd, const std::string& data) {
-  size_t off = 0;
-  while (off < data.size()) {
-    ssize_t w = ::write(fd, data.data() + off, data.size() - off);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    off += static_cast<size_t>(w);
-  }
-  return 0;
-}
-
-// Appends a line and its CR LF and syncs; a line not wholly written is taken back, so the
-// file never ends in half a record.
-int aggiungi_riga(int fd, const std::string& line) {
-  struct stat st;
-  if (::fstat(fd, &st) != 0) return errno;
-  int e = scrivi_tutto(fd, line + "\r\n");
-  if (!e && ::fsync(fd) != 0) e = errno;
-  if (e && ::ftruncate(fd, st.st_size) == 0) ::fsync(fd);
-  return e;
-}
-
 // A file left by an editor may end in a Ctrl-Z end mark or without a line end: the mark
 // goes and the last line is ended, so the first record starts a line of its own.
-int chiudi_ultima_riga(int fd) {
+int chiudi_ultima_riga(platform::AppendFile& f) {
+  auto& fs = platform::files();
   for (;;) {
     struct stat st;
-    if (::fstat(fd, &st) != 0) return errno;
+    if (int e = fs.fstat(f.fd(), st)) return e;
     if (st.st_size == 0) return 0;
     char last;
-    if (::pread(fd, &last, 1, st.st_size - 1) != 1) return errno ? errno : EIO;
+    size_t got = 0;
+    if (int e = fs.pread(f.fd(), &last, 1, st.st_size - 1, got)) return e;
+    if (got != 1) return EIO;
     if (last == '\n' || last == '\r') return 0;
-    if (last != kCtrlZ) return aggiungi_riga(fd, "");
-    if (::ftruncate(fd, st.st_size - 1) != 0) return errno;
+    if (last != kCtrlZ) return f.append("\r\n");
+    if (int e = fs.truncate(f.fd(), st.st_size - 1)) return e;
   }
 }
 
@@ -169,30 +146,30 @@ void inputdati_db() {
     }
     std::strcat(Nome, ".db");
     if (platform::file_exists(Nome)) {
-      std::string esistente = platform::resolve_name(Nome);
-      if (!aggiungi_a_esistente(esistente)) return;
-      // A database already has its header; a second "0" would become a record.
-      testata = !e_data_base(Nome);
+      // Records go only into a database (which has its header) or an empty file (which gets
+      // one): any other file would hold them after text that is not records.
+      std::string testa;
+      bool vuoto = platform::read_head(Nome, 1, testa) == 0 && testa.empty();
+      if (!vuoto && ver_db(Nome) != 0) return;
+      if (!aggiungi_a_esistente(platform::resolve_name(Nome))) return;
+      testata = vuoto;
     }
   } else {
     Restore_Screen(schermo);
     if (scegli_file(kTitolo, Nome) != 0 || ver_db(Nome) != 0) return;
   }
 
-  std::string file = platform::resolve_name(Nome);
-  int fd = -1;
-  int e = Crit_Retry(CritOp::Create, [&] {
-    fd = ::open(file.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-    return fd < 0 ? errno : 0;
-  });
+  // Records are appended and synced one by one; a line not wholly written is taken back,
+  // so the file never ends in half a record.
+  platform::AppendFile file;
+  int e = Crit_Retry(CritOp::Create, [&] { return file.open(Nome); });
   if (e) {
     segnala((std::string(" NON creo/trovo il file  < ") + Nome + " >.  ENTER per terminare. ").c_str());
     return;
   }
-  e = Crit_Retry(CritOp::Write, [&] { return chiudi_ultima_riga(fd); });
-  if (!e && testata) e = Crit_Retry(CritOp::Write, [&] { return aggiungi_riga(fd, "0"); });
+  e = Crit_Retry(CritOp::Write, [&] { return chiudi_ultima_riga(file); });
+  if (!e && testata) e = Crit_Retry(CritOp::Write, [&] { return file.append("0\r\n"); });
   if (e) {
-    ::close(fd);
     fallita(Nome);
     return;
   }
@@ -205,7 +182,7 @@ void inputdati_db() {
     }
     gotoxy(1, 1);
     plain_puts(" SALVATAGGIO dati inseriti .... ");
-    if (Crit_Retry(CritOp::Write, [&] { return aggiungi_riga(fd, freq_db); }) != 0) {
+    if (Crit_Retry(CritOp::Write, [&] { return file.append(std::string(freq_db) + "\r\n"); }) != 0) {
       fallita(Nome);
       break;
     }
@@ -213,5 +190,4 @@ void inputdati_db() {
     gotoxy(1, 1);
     plain_puts(std::string(36, ' ').c_str());
   }
-  ::close(fd);
 }

@@ -2,7 +2,6 @@
 // picker, and the operator's editor. The editor line, the first line of "QVN.EDT", is the
 // one command the suite hands to a shell: it is the operator's own and runs as written.
 #include <strings.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <string>
@@ -80,7 +79,8 @@ void copia_file() {
     return;
   }
   std::string destinazione = platform::resolve_name(Nome_nuovo_f);
-  if (::access(destinazione.c_str(), R_OK | W_OK) == 0) {
+  // The question only for a file the copy may replace; any other is refused by the copy.
+  if (platform::file_exists(destinazione) && platform::check_rewrite(destinazione) == 0) {
     Draw_Frame(9, 9, 42, 7, 0, "NR", Nome_nuovo_f, Blue);
     F_WriteXY(10, 12, Normal, " Il file esite. Sovrascrivo ? ");
     Input_Alpha(1, "SN", sino);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/commands.h"
+#include "platform/files.h"
 #include "qvngen/gen.h"
 #include "qvngen/lines.h"
 #include "screenlib/crit_error.h"
@@ -71,8 +72,20 @@ void ordina_db() {
   if (scegli_file(kTitoloDb, Nome) != 0 || ver_db(Nome) != 0) return;
   attendi();
   Message((std::string(" Sto ordinando il Data_Base  [ ") + Nome + " ] ").c_str());
-  if (Crit_Retry(CritOp::Write, [&] { return lines::sort_database(Nome); }) != 0)
-    segnala((std::string(" ORDINA FALLITO: [ ") + Nome + " ] invariato.  ENTER per terminare. ").c_str());
+  int e = Crit_Retry([&](CritOp& op) {
+    bool reading = false;
+    int r = lines::sort_database(Nome, &reading);
+    op = reading ? CritOp::Read : CritOp::Write;
+    return r;
+  });
+  if (e == 0) return;
+  // A refusal says why; a device error had its dialogue already.
+  std::string perche;
+  if (e == platform::kNotRegular || e == platform::kTooBig || e == platform::kHardLinked ||
+      e == EACCES || e == EPERM)
+    perche = " (" + platform::errno_text(e) + ")";
+  segnala((std::string(" ORDINA FALLITO: [ ") + Nome + " ] invariato" + perche +
+           ".  ENTER per terminare. ").c_str());
 }
 
 void ricerca_db() {

@@ -5,7 +5,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -24,20 +23,7 @@ constexpr char kCtrlZ = 0x1A;
 constexpr size_t kWriteBlock = 1 << 20;
 constexpr size_t kReadBlock = 1 << 20;
 
-// Reads up to `n` bytes; `got` says how many came before the end of the file.
-int read_all(int fd, char* p, size_t n, size_t& got) {
-  got = 0;
-  while (got < n) {
-    ssize_t r = ::read(fd, p + got, n - got);
-    if (r < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    if (r == 0) break;
-    got += static_cast<size_t>(r);
-  }
-  return 0;
-}
+int read_all(int fd, char* p, size_t n, size_t& got) { return platform::read_fully(fd, p, n, got); }
 
 // Lines written with CR LF through one block buffer; the first error is kept.
 class LineWriter {
@@ -121,10 +107,8 @@ bool before(const Entry& a, const Entry& b) {
   return c != 0 ? c < 0 : a.len < b.len;
 }
 
-// The sorted lines into a new file beside `target`, synced, then renamed over it.
-int replace_sorted(const std::string& target, mode_t mode, const std::vector<Entry>& v) {
-  platform::ReplacementFile f(target);
-  if (int e = f.open(mode)) return e;
+// The sorted lines into a new file beside the database, synced, then renamed over it.
+int replace_sorted(platform::ReplacementFile& f, const std::vector<Entry>& v) {
   LineWriter w(f.fd());
   for (const Entry& x : v) w.line(x.p, x.len);
   if (int e = w.finish()) return e;
@@ -153,38 +137,43 @@ void find_in(const char* data, size_t size, const std::string& text, LineWriter&
   }
 }
 
-int sort_in_memory(const std::string& target) {
-  int fd = ::open(target.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return errno;
+int sort_in_memory(const std::string& name, bool& reading) {
+  // The refusals of the rewrite come before the work: a protected, linked or special file is
+  // not read for nothing.
+  platform::ReplacementFile f(name);
+  if (int e = f.open()) return e;
+  int fd;
+  reading = true;
+  if (int e = platform::open_input(f.target(), fd)) return e;
   struct stat st;
-  int e = ::fstat(fd, &st) != 0 ? errno : (S_ISREG(st.st_mode) ? 0 : EINVAL);
+  int e = platform::files().fstat(fd, st);
+  if (!e && static_cast<uint64_t>(st.st_size) > platform::kReadLimit) e = platform::kTooBig;
   if (e) {
-    ::close(fd);
+    platform::files().close(fd);
     return e;
   }
   size_t size = static_cast<size_t>(st.st_size);
   auto data = std::make_unique_for_overwrite<char[]>(size);
   size_t got = 0;
   e = read_all(fd, data.get(), size, got);
-  ::close(fd);
+  platform::files().close(fd);
   if (e) return e;
   if (got > 0 && data[got - 1] == kCtrlZ) --got;
+  reading = false;
 
   std::vector<Entry> v;
   v.reserve(got / 75 + 2);
   each_line(data.get(), got, [&](const char* p, size_t n) { v.push_back({prefix_key(p, n), p, n}); });
   if (v.size() > 2) std::sort(v.begin() + 1, v.end(), before);
-  return replace_sorted(target, st.st_mode, v);
+  return replace_sorted(f, v);
 }
 
 int find_lines(const std::string& in, const std::string& text, const std::string& out) {
-  int ifd = ::open(platform::resolve_name(in).c_str(), O_RDONLY | O_CLOEXEC);
-  if (ifd < 0) return errno;
-  int ofd = ::open(platform::resolve_name(out).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
-                   0644);
-  if (ofd < 0) {
-    int e = errno;
-    ::close(ifd);
+  auto& fs = platform::files();
+  int ifd, ofd;
+  if (int e = platform::open_input(in, ifd)) return e;
+  if (int e = fs.open(platform::resolve_name(out), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644, ofd)) {
+    fs.close(ifd);
     return e;
   }
   // No line holds a line end, so such a text matches nothing.
@@ -212,18 +201,21 @@ int find_lines(const std::string& in, const std::string& text, const std::string
     std::memmove(buf.data(), buf.data() + cut, filled - cut);
     filled -= cut;
   }
-  ::close(ifd);
+  fs.close(ifd);
   int we = w.finish();
-  if (::close(ofd) != 0 && !we) we = errno;
+  if (int c = fs.close(ofd); !we) we = c;
   return e ? e : we;
 }
 
 }  // namespace
 
-int sort_database(const std::string& name) {
+int sort_database(const std::string& name, bool* reading) {
+  bool r = false;
+  if (!reading) reading = &r;
+  *reading = false;
   // A database larger than the memory is reported, not a crash; the file is not touched.
   try {
-    return sort_in_memory(platform::resolve_name(name));
+    return sort_in_memory(name, *reading);
   } catch (const std::bad_alloc&) {
     return ENOMEM;
   }

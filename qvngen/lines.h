@@ -10,7 +10,10 @@ namespace lines {
 // Sorts `name` in ascending byte order of whole lines, the first line (the header) kept
 // first. The sorted copy goes to a temporary file beside it, is synced and renamed over it,
 // so `name` holds the old or the sorted lines at every moment; on failure it is untouched.
-int sort_database(const std::string& name);
+// The rewrite's refusals (platform::ReplacementFile) come first; a file larger than
+// platform::kReadLimit is platform::kTooBig. `reading`, when given, tells whether a failure
+// came while reading the file (else while writing the sorted copy).
+int sort_database(const std::string& name, bool* reading = nullptr);
 
 // Writes to `out` (created or emptied) the lines of `in` that contain `text` literally, in
 // file order. An empty text matches every line.

@@ -61,11 +61,13 @@ void apply(const ModeDefaults& d) {
 constexpr uint16_t kNominalCalDelay = 1000;
 
 FILE* open_settings(const char* file_name) {
-  if (FILE* f = std::fopen(platform::resolve_name(file_name).c_str(), "rb")) return f;
+  // Read without blocking, regular files only: a FIFO under the name is passed over.
+  int err;
+  if (FILE* f = platform::open_input_stream(file_name, err)) return f;
   // The installed copy stands in for a missing "qvn.CFG" of the current folder.
-  if (strcasecmp(file_name, "qvn.CFG") == 0) {
+  if (err == ENOENT && strcasecmp(file_name, "qvn.CFG") == 0) {
     std::string installed = platform::installed_data_file("qvn.CFG");
-    if (!installed.empty()) return std::fopen(installed.c_str(), "rb");
+    if (!installed.empty()) return platform::open_input_stream(installed, err);
   }
   return nullptr;
 }

@@ -104,7 +104,8 @@ void step_colour(uint8_t& attr, bool foreground, int delta) {
 }  // namespace
 
 void Init_Video_Record(const char* file_name) {
-  FILE* f = std::fopen(platform::resolve_name(file_name).c_str(), "rb");
+  int err;
+  FILE* f = platform::open_input_stream(file_name, err);
   if (!f) return;
   size_t got = std::fread(&CfgVidRec, 1, sizeof CfgVidRec, f);
   std::fclose(f);

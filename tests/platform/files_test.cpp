@@ -1,16 +1,24 @@
 // The interpreter's in-process commands and the file layer under them, run for real in a
 // temporary folder: sort order and line ends, del/copy/rename, the FIND filter, the wide
-// listing, type, case-blind names and the old wildcard patterns.
-#include <sys/stat.h>
-
+// listing, type, case-blind names and the old wildcard patterns; the writer rule, the safe
+// readers, streams, temporary files on signals and after crashes, and the test file system.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/commands.h"
 #include "platform/files.h"
+#include "platform/test_files.h"
 #include "tests/support/test_env.h"
 
 namespace {
@@ -175,6 +183,289 @@ TEST(Files, RewritesKeepTheSpellingAndTheModeAndLeaveNoTemporaryFile) {
   EXPECT_EQ(platform::append_file("QVNTMP.TMP", "b\r\n"), 0);
   EXPECT_EQ(env.read("qvntmp.tmp"), "a\r\nb\r\n");
   EXPECT_EQ(names(env), (std::vector<std::string>{"QVN.F1", "qvntmp.tmp"}));
+}
+
+TEST(Commands, DirShowsControlCharactersOfNamesAsQuestionMarks) {
+  // Guards against a name acting on the terminal: "secret\rponti.db" listed as "ponti.db".
+  TestEnv env;
+  env.write("secret\rponti.db", "");
+  env.write("bell\a\b.db", "");
+  const std::vector<std::string> want = {"bell??.db       secret?ponti.db"};
+  EXPECT_EQ(platform::dir_wide("*.db"), want);
+}
+
+// ---- the writer rule ----
+
+struct Special {
+  const char* what;
+  std::function<void(const fs::path&)> make;
+};
+// A FIFO, a socket and a folder under a name; the device case is a link to one (see below).
+std::vector<Special> specials() {
+  return {
+      {"FIFO", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }},
+      {"socket",
+       [](const fs::path& p) {
+         int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
+         sockaddr_un a{};
+         a.sun_family = AF_UNIX;
+         std::snprintf(a.sun_path, sizeof a.sun_path, "%s", p.c_str());
+         ASSERT_EQ(::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+         ::close(s);
+       }},
+      {"folder", [](const fs::path& p) { fs::create_directory(p); }},
+  };
+}
+
+TEST(WriterRule, TheFileBehindALinkIsReplacedAndTheLinkStays) {
+  // Guards against a rewrite turning a link into a plain copy (later writes would go to the
+  // copy, the real file would stay old).
+  TestEnv env;
+  fs::create_directory(env.dir / "real");
+  env.write("real/radio.db", "old");
+  fs::create_symlink("real/radio.db", env.dir / "link.db");
+  fs::create_symlink("link.db", env.dir / "link2.db");
+  EXPECT_EQ(platform::write_file_atomic("link2.db", "new"), 0);
+  EXPECT_TRUE(fs::is_symlink(env.dir / "link.db"));
+  EXPECT_TRUE(fs::is_symlink(env.dir / "link2.db"));
+  EXPECT_EQ(env.read("real/radio.db"), "new");
+  EXPECT_EQ(names(env), (std::vector<std::string>{"link.db", "link2.db", "real"}));
+  // A link to a file yet to be made makes that file.
+  fs::create_symlink("real/nuovo.db", env.dir / "dangling.db");
+  EXPECT_EQ(platform::write_file_atomic("dangling.db", "x"), 0);
+  EXPECT_EQ(env.read("real/nuovo.db"), "x");
+  EXPECT_TRUE(fs::is_symlink(env.dir / "dangling.db"));
+}
+
+TEST(WriterRule, ModeOwnerAndGroupAreKept) {
+  // Guards against a rewrite handing the file to whoever ran the program, or opening it up.
+  TestEnv env;
+  env.write("radio.db", "old");
+  ASSERT_EQ(::chmod((env.dir / "radio.db").c_str(), 0640), 0);
+  const bool root = ::geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(::chown((env.dir / "radio.db").c_str(), 4321, 8765), 0);
+  }
+  EXPECT_EQ(platform::write_file_atomic("radio.db", "new"), 0);
+  struct stat st;
+  ASSERT_EQ(::stat((env.dir / "radio.db").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  if (root) {
+    EXPECT_EQ(st.st_uid, 4321u);
+    EXPECT_EQ(st.st_gid, 8765u);
+  }
+  EXPECT_EQ(env.read("radio.db"), "new");
+}
+
+TEST(WriterRule, RefusalsLeaveTheTargetAsItWas) {
+  // Guards against a write-protected file rewritten (root included: no write bit for anyone
+  // is a protection), a special file replaced by a plain one, or hard links split.
+  TestEnv env;
+  env.write("ro.db", "old");
+  ASSERT_EQ(::chmod((env.dir / "ro.db").c_str(), 0444), 0);
+  EXPECT_EQ(platform::write_file_atomic("ro.db", "new"), EACCES);
+  EXPECT_EQ(platform::check_rewrite("ro.db"), EACCES);
+  EXPECT_EQ(platform::append_file("ro.db", "new"), EACCES);
+  EXPECT_EQ(env.read("ro.db"), "old");
+
+  env.write("a.db", "old");
+  fs::create_hard_link(env.dir / "a.db", env.dir / "b.db");
+  EXPECT_EQ(platform::write_file_atomic("a.db", "new"), platform::kHardLinked);
+  EXPECT_EQ(env.read("b.db"), "old");
+  EXPECT_EQ(fs::hard_link_count(env.dir / "a.db"), 2u);
+
+  for (const Special& s : specials()) {
+    SCOPED_TRACE(s.what);
+    fs::path p = env.dir / "special.db";
+    fs::remove_all(p);
+    s.make(p);
+    auto type = fs::symlink_status(p).type();
+    EXPECT_NE(platform::write_file_atomic("special.db", "new"), 0);
+    EXPECT_EQ(platform::check_rewrite("special.db"), platform::kNotRegular);
+    EXPECT_EQ(fs::symlink_status(p).type(), type);
+  }
+  // A device reached through a link: the link is followed and the device refused.
+  fs::create_symlink("/dev/null", env.dir / "dev.db");
+  EXPECT_EQ(platform::check_rewrite("dev.db"), platform::kNotRegular);
+  EXPECT_TRUE(fs::is_symlink(env.dir / "dev.db"));
+  for (const auto& n : names(env)) EXPECT_EQ(n.find(".tmp"), std::string::npos) << n;
+}
+
+// ---- readers ----
+
+TEST(Readers, SpecialFilesAreRefusedAtOnceAndBigFilesBeforeLoading) {
+  // Guards against a reader blocking on a FIFO, reading a device without end, or loading a
+  // file larger than it can hold.
+  TestEnv env;
+  for (const Special& s : specials()) {
+    SCOPED_TRACE(s.what);
+    fs::path p = env.dir / "x.db";
+    fs::remove_all(p);
+    s.make(p);
+    std::string out;
+    int want = s.what == std::string("folder") ? EISDIR : platform::kNotRegular;
+    EXPECT_EQ(platform::read_file("x.db", out), want);
+    EXPECT_EQ(platform::read_head("x.db", 10, out), want);
+    int err = 0;
+    EXPECT_EQ(platform::open_input_stream("x.db", err), nullptr);
+    EXPECT_EQ(err, want);
+  }
+  std::string out;
+  EXPECT_EQ(platform::read_file("/dev/zero", out), platform::kNotRegular);
+  env.write("big.db", "0123456789");
+  EXPECT_EQ(platform::read_file("big.db", out, 9), platform::kTooBig);
+  EXPECT_TRUE(out.empty());
+  EXPECT_EQ(platform::read_file("big.db", out, 10), 0);
+  env.files.fake_size("big.db", off_t{1} << 40);
+  EXPECT_EQ(platform::read_file("big.db", out), platform::kTooBig);
+  EXPECT_EQ(platform::errno_text(platform::kTooBig), "file troppo grande");
+  EXPECT_EQ(platform::errno_text(platform::kNotRegular), "non e` un file normale");
+}
+
+TEST(Readers, StreamsReadThroughTheFileSystem) {
+  // Guards against a stdio reader that bypasses the file system (its faults would not show).
+  TestEnv env;
+  env.write("qvn.CFG", "abc");
+  int err = 0;
+  std::FILE* f = platform::open_input_stream("QVN.cfg", err);
+  ASSERT_NE(f, nullptr);
+  char buf[8] = {};
+  EXPECT_EQ(std::fread(buf, 1, sizeof buf, f), 3u);
+  EXPECT_STREQ(buf, "abc");
+  std::fclose(f);
+  env.files.fail(platform::FileOp::Read, EIO, "qvn.CFG");
+  f = platform::open_input_stream("qvn.CFG", err);
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(std::fread(buf, 1, sizeof buf, f), 0u);
+  EXPECT_TRUE(std::ferror(f));
+  std::fclose(f);
+}
+
+// ---- streams ----
+
+TEST(Streams, PipesAndDashAreStreamsAndAFifoWithoutReaderIsNoHang) {
+  TestEnv env;
+  EXPECT_TRUE(platform::is_stream_target("-"));
+  EXPECT_TRUE(platform::is_stream_target("/dev/stdout"));
+  env.write("plain.csv", "");
+  EXPECT_FALSE(platform::is_stream_target("plain.csv"));
+  EXPECT_FALSE(platform::is_stream_target("missing.csv"));
+  ASSERT_EQ(::mkfifo((env.dir / "pipe").c_str(), 0644), 0);
+  EXPECT_TRUE(platform::is_stream_target("pipe"));
+  EXPECT_EQ(platform::write_stream("pipe", "x"), ENXIO) << "no reader: refused, not waited on";
+  std::string got;
+  std::thread reader([&] {
+    int fd = ::open((env.dir / "pipe").c_str(), O_RDONLY);
+    char buf[64];
+    ssize_t n;
+    while ((n = ::read(fd, buf, sizeof buf)) > 0) got.append(buf, static_cast<size_t>(n));
+    ::close(fd);
+  });
+  // The reader's open may come after the first try: try until it is there.
+  int e = ENXIO;
+  for (int i = 0; i < 20000 && e == ENXIO; ++i) {
+    e = platform::write_stream("pipe", "righe\r\n");
+    if (e == ENXIO) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_EQ(e, 0);
+  reader.join();
+  EXPECT_EQ(got, "righe\r\n");
+  EXPECT_EQ(fs::symlink_status(env.dir / "pipe").type(), fs::file_type::fifo);
+}
+
+// ---- temporary files ----
+
+// A process number that is surely free: a child that has ended and been reaped.
+pid_t dead_pid() {
+  pid_t p = ::fork();
+  if (p == 0) ::_exit(0);
+  int st;
+  ::waitpid(p, &st, 0);
+  return p;
+}
+
+TEST(TempFiles, LeftoversOfCrashesGoAtTheNextRewriteOfThatFile) {
+  // Guards against crash leftovers piling up beside a database, and against removing the
+  // temporary file of a rewrite still under way in another process.
+  TestEnv env;
+  env.write("radio.db", "old");
+  const std::string dead = ".radio.db.tmp-" + std::to_string(dead_pid()) + "-abcdef";
+  const std::string live = ".radio.db.tmp-" + std::to_string(::getppid()) + "-abcdef";
+  const std::string other = ".altro.db.tmp-" + std::to_string(dead_pid()) + "-abcdef";
+  for (const auto& n : {dead, live, other}) env.write(n, "partial");
+  EXPECT_EQ(platform::write_file_atomic("radio.db", "new"), 0);
+  EXPECT_EQ(names(env), (std::vector<std::string>{other, live, "radio.db"}));
+}
+
+TEST(TempFiles, RemovedOnHangUpAndAfterAKill) {
+  // Guards against a closed terminal (SIGHUP) or an INT/TERM leaving the temporary file of a
+  // rewrite under way; one left by SIGKILL goes at the next rewrite.
+  for (int sig : {SIGHUP, SIGTERM, SIGINT, SIGKILL}) {
+    SCOPED_TRACE(sig);
+    TestEnv env;
+    env.write("radio.db", "old");
+    pid_t pid = ::fork();
+    if (pid == 0) {
+      platform::remove_temporaries_on_signals();
+      env.files.before = [sig](platform::FileOp op, const std::string& path) {
+        if (op == platform::FileOp::Write && path.find(".tmp-") != std::string::npos) ::raise(sig);
+      };
+      platform::write_file_atomic("radio.db", "new");
+      ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), sig);
+    EXPECT_EQ(env.read("radio.db"), "old");
+    size_t left = names(env).size() - 1;
+    EXPECT_EQ(left, sig == SIGKILL ? 1u : 0u);
+    EXPECT_EQ(platform::write_file_atomic("radio.db", "new"), 0);
+    EXPECT_EQ(names(env), std::vector<std::string>{"radio.db"});
+  }
+}
+
+// ---- the test file system ----
+
+TEST(TestFiles, ChosenCallsFailAndNothingIsLost) {
+  // Guards against a fault that leaves a half-written file or a temporary file, and against
+  // a test file system whose faults miss the call they name.
+  using platform::FileOp;
+  struct Case {
+    const char* what;
+    FileOp op;
+    int err;
+    int skip;
+  };
+  const Case cases[] = {
+      {"disk full on the first write", FileOp::Write, ENOSPC, 0},
+      {"I/O error on sync", FileOp::Sync, EIO, 0},
+      {"rename refused", FileOp::Rename, EACCES, 0},
+      {"read-only open", FileOp::Create, EROFS, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestEnv env;
+    env.write("radio.db", "old");
+    env.files.fail(c.op, c.err, "radio.db", c.skip);
+    EXPECT_EQ(platform::write_file_atomic("radio.db", std::string(100000, 'x')), c.err);
+    EXPECT_EQ(env.files.failed(), 1);
+    EXPECT_EQ(env.read("radio.db"), "old");
+    EXPECT_EQ(names(env), std::vector<std::string>{"radio.db"});
+  }
+  TestEnv env;
+  env.write("log.tmp", "a\r\n");
+  env.files.fail(FileOp::Write, ENOSPC, "log.tmp");
+  EXPECT_EQ(platform::append_file("log.tmp", "b\r\n"), ENOSPC);
+  EXPECT_EQ(env.read("log.tmp"), "a\r\n");
+  env.files.clear();
+  env.files.read_only();
+  EXPECT_EQ(platform::append_file("log.tmp", "b\r\n"), EROFS);
+  EXPECT_EQ(platform::delete_file("log.tmp"), EROFS);
+  std::string out;
+  EXPECT_EQ(platform::read_file("log.tmp", out), 0) << "reading still works";
+  env.files.fail(FileOp::Read, EIO, "log.tmp", 0);
+  EXPECT_EQ(platform::read_file("log.tmp", out), EIO);
 }
 
 }  // namespace

@@ -181,7 +181,9 @@ TEST(QvngenEntry, EditedDatabaseEndIsMended) {
 }
 
 // A new name that is already a file: nothing is added unless the operator says "S"; a
-// database gets no second header; the file is found whatever the case of its name.
+// database gets no second header; an empty file gets one; any other file is refused as not
+// a database before the question (its text would stand before the records); the file is
+// found whatever the case of its name.
 TEST(QvngenEntry, NewNameOfAnExistingFileAsksFirst) {
   struct Case {
     const char* what;
@@ -191,10 +193,9 @@ TEST(QvngenEntry, NewNameOfAnExistingFileAsksFirst) {
     std::string after;
   };
   const Case cases[] = {
-      {"text file, S", "test.db", "appunti\r\n", true, "appunti\r\n0\r\n" + kPonte + "\r\n"},
-      {"text file, N", "test.db", "appunti\r\n", false, "appunti\r\n"},
       {"database in upper case, S", "TEST.DB", "0\r\nR1\r\n", true, "0\r\nR1\r\n" + kPonte + "\r\n"},
       {"database, N", "test.db", "0\r\n", false, "0\r\n"},
+      {"empty file, S", "test.db", "", true, "0\r\n" + kPonte + "\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -215,6 +216,21 @@ TEST(QvngenEntry, NewNameOfAnExistingFileAsksFirst) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(env.dir), {}), 1);
     EXPECT_EQ(env.keys.remaining(), 0u);
   }
+}
+
+// Guards against records appended to a text file that is not a database (a "0" header
+// mid-file, then records after the text): refused with the check's own report.
+TEST(QvngenEntry, NewNameOfAFileThatIsNotADatabaseIsRefused) {
+  TestEnv env;
+  ScreenLog log(env);
+  env.write("test.db", "appunti\r\n");
+  new_db(env, "test");
+  env.keys.keys({key::Enter});
+  run_gen("I");
+  EXPECT_TRUE(log.saw("Il file < test.db > NON e` un Data_Base.  ENTER per proseguire"));
+  EXPECT_FALSE(log.saw("Il file < test.db > esiste."));
+  EXPECT_EQ(env.read("test.db"), "appunti\r\n");
+  EXPECT_EQ(env.keys.remaining(), 0u);
 }
 
 // The first answer and the name: an emptied answer is "new", ESC ends at once, an empty

@@ -107,8 +107,9 @@ TEST(QvngenCopia, FailedCopyIsReported) {
   ScreenLog log(env);
   env.write("A.DB", "sorgente");
   std::filesystem::create_directory(env.dir / "zz");
+  // No question to overwrite: a folder is never replaced.
   script(env, std::vector<uint16_t>{key::Right, key::Enter} + typed("zz") +
-                  std::vector<uint16_t>{key::Enter, key::Enter, key::Enter});
+                  std::vector<uint16_t>{key::Enter, key::Enter});
   run_gen("C");
   EXPECT_TRUE(log.saw(" Copiatura FALLITA.  Enter per continuare "));
   EXPECT_TRUE(std::filesystem::is_directory(env.dir / "zz"));

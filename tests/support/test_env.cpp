@@ -35,6 +35,7 @@ TestEnv::TestEnv()
       speaker(install<platform::RecordingSpeaker, platform::Speaker>(platform::set_speaker)),
       display(install<platform::NullDisplay, platform::Display>(platform::set_display)),
       runner(install<platform::RecordingRunner, platform::ProgramRunner>(platform::set_runner)),
+      files(install<platform::TestFileSystem, platform::FileSystem>(platform::set_file_system)),
       dir(make_dir()),
       old_cwd_(std::filesystem::current_path()) {
   std::filesystem::current_path(dir);

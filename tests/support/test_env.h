@@ -10,6 +10,7 @@
 #include "platform/keyboard.h"
 #include "platform/screen.h"
 #include "platform/speaker.h"
+#include "platform/test_files.h"
 
 struct TestEnv {
   TestEnv();
@@ -22,6 +23,7 @@ struct TestEnv {
   platform::RecordingSpeaker& speaker;
   platform::NullDisplay& display;
   platform::RecordingRunner& runner;
+  platform::TestFileSystem& files;  // chosen calls can be made to fail
   std::filesystem::path dir;  // the current folder during the test
 
   platform::Screen& screen() const { return platform::screen(); }

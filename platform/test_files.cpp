@@ -1,0 +1,145 @@
+// The test file system: real calls, chosen ones failed.
+#include "platform/test_files.h"
+
+#include <fcntl.h>
+
+namespace platform {
+
+void TestFileSystem::fail(FileOp op, int err, std::string name_part, int skip) {
+  faults_.push_back({op, err, std::move(name_part), skip});
+}
+
+void TestFileSystem::read_only() {
+  for (FileOp op : {FileOp::Create, FileOp::Truncate, FileOp::Chmod, FileOp::Chown,
+                    FileOp::Rename, FileOp::Unlink})
+    fail(op, EROFS);
+}
+
+void TestFileSystem::fake_size(std::string name_part, off_t size) {
+  sizes_.emplace_back(std::move(name_part), size);
+}
+
+void TestFileSystem::clear() {
+  faults_.clear();
+  sizes_.clear();
+}
+
+int TestFileSystem::check(FileOp op, const std::string& path) {
+  if (before) before(op, path);
+  for (Fault& f : faults_) {
+    if (f.op != op || path.find(f.part) == std::string::npos) continue;
+    if (f.skip > 0) {
+      --f.skip;
+      continue;
+    }
+    ++failed_;
+    return f.err;
+  }
+  return 0;
+}
+
+std::string TestFileSystem::name_of(int fd) const {
+  std::lock_guard<std::mutex> lock(mu_);
+  auto it = open_.find(fd);
+  return it == open_.end() ? "" : it->second;
+}
+
+int TestFileSystem::open(const std::string& path, int flags, mode_t mode, int& fd) {
+  bool writing = (flags & (O_WRONLY | O_RDWR | O_CREAT | O_TRUNC)) != 0;
+  if (int e = check(writing ? FileOp::Create : FileOp::Open, path)) return e;
+  int e = RealFileSystem::open(path, flags, mode, fd);
+  if (!e) {
+    std::lock_guard<std::mutex> lock(mu_);
+    open_[fd] = path;
+  }
+  return e;
+}
+
+int TestFileSystem::read(int fd, char* p, size_t n, size_t& got) {
+  got = 0;
+  if (int e = check(FileOp::Read, name_of(fd))) return e;
+  return RealFileSystem::read(fd, p, n, got);
+}
+
+int TestFileSystem::pread(int fd, char* p, size_t n, off_t at, size_t& got) {
+  got = 0;
+  if (int e = check(FileOp::Read, name_of(fd))) return e;
+  return RealFileSystem::pread(fd, p, n, at, got);
+}
+
+int TestFileSystem::write(int fd, const char* p, size_t n, size_t& put) {
+  put = 0;
+  if (int e = check(FileOp::Write, name_of(fd))) return e;
+  return RealFileSystem::write(fd, p, n, put);
+}
+
+int TestFileSystem::fstat(int fd, struct stat& st) {
+  const std::string name = name_of(fd);
+  if (int e = check(FileOp::Stat, name)) return e;
+  int e = RealFileSystem::fstat(fd, st);
+  for (const auto& [part, size] : sizes_)
+    if (!e && S_ISREG(st.st_mode) && name.find(part) != std::string::npos) st.st_size = size;
+  return e;
+}
+
+int TestFileSystem::stat(const std::string& path, struct stat& st, bool follow) {
+  if (int e = check(FileOp::Stat, path)) return e;
+  return RealFileSystem::stat(path, st, follow);
+}
+
+int TestFileSystem::fsync(int fd) {
+  if (int e = check(FileOp::Sync, name_of(fd))) return e;
+  return RealFileSystem::fsync(fd);
+}
+
+int TestFileSystem::truncate(int fd, off_t size) {
+  if (int e = check(FileOp::Truncate, name_of(fd))) return e;
+  return RealFileSystem::truncate(fd, size);
+}
+
+int TestFileSystem::chmod(int fd, mode_t mode) {
+  if (int e = check(FileOp::Chmod, name_of(fd))) return e;
+  return RealFileSystem::chmod(fd, mode);
+}
+
+int TestFileSystem::chown(int fd, uid_t uid, gid_t gid) {
+  if (int e = check(FileOp::Chown, name_of(fd))) return e;
+  return RealFileSystem::chown(fd, uid, gid);
+}
+
+int TestFileSystem::rename(const std::string& from, const std::string& to) {
+  if (int e = check(FileOp::Rename, to)) return e;
+  return RealFileSystem::rename(from, to);
+}
+
+int TestFileSystem::unlink(const std::string& path) {
+  if (int e = check(FileOp::Unlink, path)) return e;
+  return RealFileSystem::unlink(path);
+}
+
+int TestFileSystem::list(const std::string& dir, std::vector<std::string>& names) {
+  if (int e = check(FileOp::List, dir)) return e;
+  return RealFileSystem::list(dir, names);
+}
+
+int TestFileSystem::may_write(const std::string& path) {
+  for (const Fault& f : faults_)
+    if (f.op == FileOp::Create && f.err == EROFS && path.find(f.part) != std::string::npos) {
+      ++failed_;
+      return EROFS;
+    }
+  return RealFileSystem::may_write(path);
+}
+
+int TestFileSystem::close(int fd) {
+  std::string name = name_of(fd);
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    open_.erase(fd);
+  }
+  int e = RealFileSystem::close(fd);
+  if (int f = check(FileOp::Close, name)) return f;
+  return e;
+}
+
+}  // namespace platform
