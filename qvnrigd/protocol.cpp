@@ -1,0 +1,426 @@
+// The protocol engine: tables of commands, modes and levels, and the answers as rigctl
+// expects them. Frequencies are whole hertz on the 100 Hz grid of the command string.
+#include "qvnrigd/protocol.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <utility>
+
+#include "common/command_string.h"
+
+namespace qvnrigd {
+
+namespace {
+
+constexpr int64_t kStepHz = cmdstring::kHzPerCount;
+constexpr int64_t kMinHz = cmdstring::kMinCount * kStepHz;  // 100.0 kHz
+constexpr int64_t kMaxHz = cmdstring::kMaxCount * kStepHz;  // 2032.0000 MHz
+constexpr int kAttDb = 10;
+constexpr int kLevelTries = 3;  // level requests before the line counts as silent
+
+struct Mode {
+  std::string_view name;  // Hamlib's name
+  char letter;            // the command string's letter
+  uint64_t bit;           // Hamlib's RIG_MODE_ bit
+  int passband_hz;        // the receiver's filter in that mode
+};
+constexpr Mode kModes[] = {
+    {"AM", 'A', 1u << 0, 6000},    {"CW", 'C', 1u << 1, 500},
+    {"USB", 'U', 1u << 2, 2400},   {"LSB", 'L', 1u << 3, 2400},
+    {"FM", 'N', 1u << 5, 12500},   {"WFM", 'W', 1u << 6, 180000},
+};
+
+const Mode* mode_by_name(std::string_view name) {
+  for (const Mode& m : kModes)
+    if (m.name == name) return &m;
+  return nullptr;
+}
+const Mode& mode_by_letter(char letter) {
+  for (const Mode& m : kModes)
+    if (m.letter == letter) return m;
+  return kModes[0];
+}
+
+// Hamlib's level bits for the two levels the receiver has.
+constexpr uint64_t kLevelAtt = 1ull << 1, kLevelStrength = 1ull << 30;
+
+// Level names Hamlib's clients may ask for: the receiver has none of them but ATT and
+// STRENGTH, so these are "not available" rather than "invalid".
+constexpr std::string_view kHamlibLevels[] = {
+    "PREAMP", "ATT", "VOXDELAY", "AF", "RF", "SQL", "IF", "APF", "NR", "PBT_IN", "PBT_OUT",
+    "CWPITCH", "RFPOWER", "MICGAIN", "KEYSPD", "NOTCHF", "COMP", "AGC", "BKINDL", "BAL",
+    "METER", "VOXGAIN", "ANTIVOX", "SLOPE_LOW", "SLOPE_HIGH", "BKIN_DLYMS", "RAWSTR", "SQLSTAT",
+    "SWR", "ALC", "STRENGTH", "RFPOWER_METER", "COMP_METER", "VD_METER", "ID_METER",
+    "NOTCHF_RAW", "MONITOR_GAIN", "NB", "RFPOWER_METER_WATTS", "SPECTRUM_MODE",
+    "SPECTRUM_SPAN", "SPECTRUM_EDGE_LOW", "SPECTRUM_EDGE_HIGH", "SPECTRUM_SPEED",
+    "SPECTRUM_REF", "SPECTRUM_AVG", "SPECTRUM_ATT", "TEMP_METER", "BAND_SELECT", "USB_AF",
+    "AGC_TIME",
+};
+bool hamlib_level(std::string_view name) {
+  for (std::string_view l : kHamlibLevels)
+    if (l == name) return true;
+  return false;
+}
+
+// The level reply as dB relative to S9: "%" below S1, "A" S1 to "I" S9 one S-unit (6 dB)
+// each, then 10 dB a letter up to "P" (S9+70).
+constexpr int kNoSignalDb = -54;
+constexpr int kLetterDb[16] = {-48, -42, -36, -30, -24, -18, -12, -6, 0, 10, 20, 30, 40, 50, 60, 70};
+
+// The VFO names that mean the receiver's only one.
+bool our_vfo(std::string_view v) { return v == "VFOA" || v == "currVFO"; }
+
+// A frequency as rigctl sends it ("145500000", "145500000.000000"): digits, a fraction, an
+// exponent; nothing else (no sign, no "inf", no hex).
+bool parse_number(const std::string& s, double& v) {
+  if (s.empty() || s.size() > 40 || s[0] < '0' || s[0] > '9') return false;
+  for (char c : s)
+    if (!((c >= '0' && c <= '9') || c == '.' || c == 'e' || c == 'E' || c == '+' || c == '-'))
+      return false;
+  char* end = nullptr;
+  v = std::strtod(s.c_str(), &end);
+  return end == s.c_str() + s.size() && std::isfinite(v);
+}
+
+// A whole number, possibly negative, of at most nine digits.
+bool parse_int(const std::string& s, int& v) {
+  size_t i = (!s.empty() && s[0] == '-') ? 1 : 0;
+  if (s.size() == i || s.size() - i > 9) return false;
+  for (size_t k = i; k < s.size(); ++k)
+    if (s[k] < '0' || s[k] > '9') return false;
+  v = std::atoi(s.c_str());
+  return true;
+}
+
+bool blank(char c) { return c == ' ' || c == '\t'; }
+
+}  // namespace
+
+struct Protocol::Result {
+  int rprt = kOk;
+  std::string why;
+  std::vector<std::pair<std::string_view, std::string>> values;  // label ("" none), value
+  std::string block;  // a block of lines answered as it is (dump_state, dump_caps)
+  bool close = false;
+
+  static Result error(int rprt, std::string why) {
+    Result r;
+    r.rprt = rprt;
+    r.why = std::move(why);
+    return r;
+  }
+  Result& value(std::string_view label, std::string v) {
+    values.emplace_back(label, std::move(v));
+    return *this;
+  }
+};
+
+struct Protocol::Command {
+  char letter;            // short form, 0 when there is only the long one
+  std::string_view name;  // long form, without the backslash
+  size_t args;
+  bool get;   // answers values: no "RPRT 0" after them in the plain form
+  bool bare;  // extended form without the header line and the RPRT line
+  Result (Protocol::*run)(const Args&);
+};
+
+const Protocol::Command Protocol::kCommands[] = {
+    {'F', "set_freq", 1, false, false, &Protocol::set_freq},
+    {'f', "get_freq", 0, true, false, &Protocol::get_freq},
+    {'M', "set_mode", 2, false, false, &Protocol::set_mode},
+    {'m', "get_mode", 0, true, false, &Protocol::get_mode},
+    {'V', "set_vfo", 1, false, false, &Protocol::set_vfo},
+    {'v', "get_vfo", 0, true, false, &Protocol::get_vfo},
+    {'L', "set_level", 2, false, false, &Protocol::set_level},
+    {'l', "get_level", 1, true, false, &Protocol::get_level},
+    {'T', "set_ptt", 1, false, false, &Protocol::set_ptt},
+    {'t', "get_ptt", 0, true, false, &Protocol::get_ptt},
+    {'S', "set_split_vfo", 2, false, false, &Protocol::set_split_vfo},
+    {'s', "get_split_vfo", 0, true, false, &Protocol::get_split_vfo},
+    {0, "get_powerstat", 0, true, false, &Protocol::get_powerstat},
+    {0, "get_lock_mode", 0, true, false, &Protocol::get_lock_mode},
+    {0, "chk_vfo", 0, true, true, &Protocol::chk_vfo},
+    {0, "dump_state", 0, true, false, &Protocol::dump_state},
+    {'1', "dump_caps", 0, true, false, &Protocol::dump_caps},
+    {'q', "quit", 0, false, false, &Protocol::quit},
+    {'Q', "quit", 0, false, false, &Protocol::quit},
+};
+
+Answer refused_line(std::string why) {
+  Answer a;
+  a.rprt = kEinval;
+  a.text = "RPRT " + std::to_string(kEinval) + "\n";
+  a.why = std::move(why);
+  return a;
+}
+
+bool strength_db(int reply, int& db) {
+  if (reply == '%') {
+    db = kNoSignalDb;
+    return true;
+  }
+  if (reply < 'A' || reply > 'P') return false;
+  db = kLetterDb[reply - 'A'];
+  return true;
+}
+
+std::string Protocol::command_string() const {
+  return cmdstring::format(att_ ? cmdstring::kAttenuatorIn : cmdstring::kAttenuatorOut,
+                           static_cast<int32_t>(freq_hz_ / kStepHz), mode_);
+}
+
+void Protocol::start() { radio_.tune(command_string()); }
+
+Answer Protocol::execute(std::string_view line) {
+  Answer answer;
+  char sep = 0;  // 0: the plain answer
+  if (!line.empty() && std::string_view("+;|,").find(line[0]) != std::string_view::npos) {
+    sep = line[0] == '+' ? '\n' : line[0];
+    line.remove_prefix(1);
+  }
+  for (char c : line) {
+    if (static_cast<unsigned char>(c) < 0x20 && !blank(c)) {
+      answer = refused_line("carattere di controllo nella riga");
+      return answer;
+    }
+  }
+  std::vector<std::string> words;
+  for (size_t i = 0; i < line.size();) {
+    while (i < line.size() && blank(line[i])) ++i;
+    size_t j = i;
+    while (j < line.size() && !blank(line[j])) ++j;
+    if (j > i) words.emplace_back(line.substr(i, j - i));
+    i = j;
+  }
+  if (words.empty()) return answer;  // a blank line asks nothing
+
+  const std::string& word = words[0];
+  const Command* cmd = nullptr;
+  for (const Command& c : kCommands) {
+    bool match = word.size() > 1 && word[0] == '\\' ? word.substr(1) == c.name
+                                                    : word.size() == 1 && c.letter == word[0];
+    if (match) {
+      cmd = &c;
+      break;
+    }
+  }
+  Args args(words.begin() + 1, words.end());
+  Result r;
+  if (!cmd)
+    r = Result::error(kEnimpl, "comando sconosciuto");
+  else if (args.size() < cmd->args)
+    r = Result::error(kEinval, "argomenti mancanti");
+  else if (args.size() > cmd->args)
+    r = Result::error(kEinval, "troppi argomenti");
+  else
+    r = (this->*cmd->run)(args);
+
+  answer.rprt = r.rprt;
+  answer.why = r.why;
+  answer.close = r.close;
+  std::string& out = answer.text;
+  if (sep && cmd && !cmd->bare) {
+    out += cmd->name;
+    out += ':';
+    for (const std::string& a : args) out += ' ' + a;
+    out += sep;
+  }
+  if (r.rprt == kOk) {
+    out += r.block;
+    for (const auto& [label, v] : r.values) {
+      if (sep && !label.empty()) {
+        out += label;
+        out += ": ";
+      }
+      out += v;
+      out += sep ? sep : '\n';
+    }
+  }
+  if (sep && cmd && cmd->bare && r.rprt == kOk) {
+    if (out.back() != '\n') out.back() = '\n';
+    return answer;
+  }
+  if (sep || !cmd || !cmd->get || r.rprt != kOk) out += "RPRT " + std::to_string(r.rprt) + "\n";
+  return answer;
+}
+
+Protocol::Result Protocol::send(int64_t freq_hz, char mode, bool att) {
+  const int64_t old_freq = freq_hz_;
+  const char old_mode = mode_;
+  const bool old_att = att_;
+  freq_hz_ = freq_hz;
+  mode_ = mode;
+  att_ = att;
+  radio_.tune(command_string());
+  std::string broken = radio_.line_error();
+  if (broken.empty()) return {};
+  freq_hz_ = old_freq;
+  mode_ = old_mode;
+  att_ = old_att;
+  return Result::error(kEio, "linea interrotta: " + broken);
+}
+
+Protocol::Result Protocol::set_freq(const Args& a) {
+  double v = 0;
+  if (!parse_number(a[0], v)) return Result::error(kEinval, "frequenza non valida");
+  if (v < kMinHz || v > kMaxHz)
+    return Result::error(kEinval, "frequenza fuori gamma (100 kHz - 2032 MHz)");
+  const int64_t hz = static_cast<int64_t>(v);
+  if (static_cast<double>(hz) != v || hz % kStepHz != 0)
+    return Result::error(kEinval, "frequenza fuori dal passo di 100 Hz");
+  return send(hz, mode_, att_);
+}
+
+Protocol::Result Protocol::get_freq(const Args&) {
+  return Result{}.value("Frequency", std::to_string(freq_hz_));
+}
+
+Protocol::Result Protocol::set_mode(const Args& a) {
+  const Mode* m = mode_by_name(a[0]);
+  if (!m) return Result::error(kEinval, "modo sconosciuto (AM CW USB LSB FM WFM)");
+  int passband = 0;
+  // Any width is taken (0 normal, -1 unchanged): the receiver has one filter per mode.
+  if (!parse_int(a[1], passband) || passband < -1)
+    return Result::error(kEinval, "larghezza di banda non valida");
+  return send(freq_hz_, m->letter, att_);
+}
+
+Protocol::Result Protocol::get_mode(const Args&) {
+  const Mode& m = mode_by_letter(mode_);
+  return Result{}.value("Mode", std::string(m.name)).value("Passband", std::to_string(m.passband_hz));
+}
+
+Protocol::Result Protocol::set_vfo(const Args& a) {
+  if (!our_vfo(a[0])) return Result::error(kEinval, "VFO sconosciuto: c'e` solo VFOA");
+  return {};
+}
+
+Protocol::Result Protocol::get_vfo(const Args&) { return Result{}.value("VFO", "VFOA"); }
+
+Protocol::Result Protocol::set_level(const Args& a) {
+  if (a[0] != "ATT") {
+    if (hamlib_level(a[0])) return Result::error(kEnavail, "livello non impostabile");
+    return Result::error(kEinval, "livello sconosciuto");
+  }
+  double v = 0;
+  if (!parse_number(a[1], v) || (v != 0 && v != kAttDb))
+    return Result::error(kEinval, "attenuatore: 0 o 10 dB");
+  return send(freq_hz_, mode_, v != 0);
+}
+
+Protocol::Result Protocol::get_level(const Args& a) {
+  if (a[0] == "ATT") return Result{}.value("", std::to_string(att_ ? kAttDb : 0));
+  if (a[0] == "STRENGTH") return read_strength();
+  if (hamlib_level(a[0])) return Result::error(kEnavail, "livello non disponibile");
+  return Result::error(kEinval, "livello sconosciuto");
+}
+
+Protocol::Result Protocol::read_strength() {
+  for (int i = 0; i < kLevelTries; ++i) {
+    int db = 0;
+    if (strength_db(radio_.level(), db)) return Result{}.value("", std::to_string(db));
+    std::string broken = radio_.line_error();
+    if (!broken.empty()) return Result::error(kEio, "linea interrotta: " + broken);
+  }
+  return Result::error(kEtimeout, "il ricevitore non risponde");
+}
+
+Protocol::Result Protocol::set_ptt(const Args& a) {
+  int v = 0;
+  if (!parse_int(a[0], v) || v < 0 || v > 3) return Result::error(kEinval, "PTT non valido");
+  if (v != 0) return Result::error(kEnavail, "il QUORVAN e` un ricevitore: non trasmette");
+  return {};
+}
+
+Protocol::Result Protocol::get_ptt(const Args&) { return Result{}.value("PTT", "0"); }
+
+Protocol::Result Protocol::set_split_vfo(const Args& a) {
+  int v = 0;
+  if (!parse_int(a[0], v) || v < 0 || v > 1 || !our_vfo(a[1]))
+    return Result::error(kEinval, "split non valido");
+  if (v != 0) return Result::error(kEnavail, "il QUORVAN e` un ricevitore: niente split");
+  return {};
+}
+
+Protocol::Result Protocol::get_split_vfo(const Args&) {
+  return Result{}.value("Split", "0").value("TX VFO", "VFOA");
+}
+
+Protocol::Result Protocol::get_powerstat(const Args&) {
+  return Result{}.value("Power Status", "1");
+}
+
+Protocol::Result Protocol::get_lock_mode(const Args&) { return Result{}.value("Locked", "0"); }
+
+Protocol::Result Protocol::chk_vfo(const Args&) { return Result{}.value("ChkVFO", "0"); }
+
+Protocol::Result Protocol::quit(const Args&) {
+  Result r;
+  r.close = true;
+  return r;
+}
+
+// The layout netrigctl reads: protocol version, model, ITU region; receive ranges and
+// transmit ranges (each ended by a line of seven zeros); tuning steps and filters (each
+// ended by "0 0"); RIT, XIT, IF shift, announces; preamplifier and attenuator lists;
+// function, level and parameter masks (get, set); then "key=value" lines up to "done".
+Protocol::Result Protocol::dump_state(const Args&) {
+  uint64_t modes = 0;
+  for (const Mode& m : kModes) modes |= m.bit;
+  char line[160];
+  Result r;
+  std::string& s = r.block;
+  s += "1\n";  // protocol version
+  s += "2\n";  // model: Hamlib's network rig
+  s += "1\n";  // ITU region 1
+  std::snprintf(line, sizeof line, "%lld.000000 %lld.000000 0x%llx -1 -1 0x1 0x1\n",
+                static_cast<long long>(kMinHz), static_cast<long long>(kMaxHz),
+                static_cast<unsigned long long>(modes));
+  s += line;
+  s += "0 0 0 0 0 0 0\n";
+  s += "0 0 0 0 0 0 0\n";  // no transmit range
+  std::snprintf(line, sizeof line, "0x%llx %lld\n", static_cast<unsigned long long>(modes),
+                static_cast<long long>(kStepHz));
+  s += line;
+  s += "0 0\n";
+  for (const Mode& m : kModes) {
+    std::snprintf(line, sizeof line, "0x%llx %d\n", static_cast<unsigned long long>(m.bit),
+                  m.passband_hz);
+    s += line;
+  }
+  s += "0 0\n";
+  s += "0\n0\n0\n0\n";  // RIT, XIT, IF shift, announces
+  s += "\n";            // no preamplifier
+  s += std::to_string(kAttDb) + " \n";
+  std::snprintf(line, sizeof line, "0x0\n0x0\n0x%llx\n0x%llx\n0x0\n0x0\n",
+                static_cast<unsigned long long>(kLevelAtt | kLevelStrength),
+                static_cast<unsigned long long>(kLevelAtt));
+  s += line;
+  s += "vfo_ops=0x0\nptt_type=0x0\ntargetable_vfo=0x0\n";
+  s += "has_set_vfo=0\nhas_get_vfo=1\nhas_set_freq=1\nhas_get_freq=1\n";
+  s += "has_set_conf=0\nhas_get_conf=0\nhas_power2mW=0\nhas_mW2power=0\n";
+  s += "done\n";
+  return r;
+}
+
+Protocol::Result Protocol::dump_caps(const Args&) {
+  Result r;
+  std::string& s = r.block;
+  s += "Model name:\tQUORVAN\n";
+  s += "Rig type:\tReceiver\n";
+  s += "PTT type:\tNone\n";
+  s += "Frequency range:\t100000 Hz - 2032000000 Hz, step 100 Hz\n";
+  s += "Mode list:";
+  for (const Mode& m : kModes) s += " " + std::string(m.name);
+  s += "\nFilters:";
+  for (const Mode& m : kModes) s += " " + std::string(m.name) + "=" + std::to_string(m.passband_hz);
+  s += "\nVFO list: VFOA\n";
+  s += "Get level: ATT STRENGTH\n";
+  s += "Set level: ATT\n";
+  s += "Attenuator: " + std::to_string(kAttDb) + "dB\n";
+  s += "Get frequency:\tthe last one set (the receiver cannot report it)\n";
+  return r;
+}
+
+}  // namespace qvnrigd

@@ -1,0 +1,242 @@
+// The program around the server: options, the line opened through the link, INT and TERM
+// taken by a signalfd (blocked before the worker thread exists, so it inherits the mask).
+#include "qvnrigd/qvnrigd.h"
+
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <memory>
+
+#include "common/receiver_link.h"
+#include "common/version.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/real_backends.h"
+#include "platform/serial.h"
+#include "ports/ports.h"
+#include "qvnrigd/link_radio.h"
+#include "qvnrigd/protocol.h"
+#include "qvnrigd/server.h"
+
+namespace qvnrigd {
+
+namespace {
+
+const char* const kHelp =
+    "Uso: qvnrigd [opzioni]\n"
+    "\n"
+    "Offre il ricevitore QUORVAN ai programmi che parlano il protocollo di rete di\n"
+    "Hamlib (rigctld): rigctl -m 2, fldigi, WSJT-X, CQRLOG, Gpredict e gli altri\n"
+    "che si collegano a \"Hamlib NET rigctl\" (modello 2). qvnrigd tiene la linea\n"
+    "seriale del QUORVAN e vi manda i comandi dei client uno alla volta, nell'ordine\n"
+    "in cui arrivano.\n"
+    "\n"
+    "  -d, --device DISP  la linea del QUORVAN, come la prende QVN_COM1: una porta\n"
+    "                     seriale (/dev/ttyUSB0), \"sim\" per il ricevitore simulato\n"
+    "                     interno, oppure il percorso del pty di qvnsim. Senza questa\n"
+    "                     opzione vale QVN_COM1, e senza QVN_COM1 /dev/ttyS0.\n"
+    "  -D, --delay MS     ritardo fra i passi di ogni scambio sulla linea, da 1 a\n"
+    "                     100 ms (normale 7).\n"
+    "  -T, --listen IND   indirizzo su cui ascoltare (normale 127.0.0.1: solo da\n"
+    "                     questo computer); 0.0.0.0 o :: per tutte le interfacce.\n"
+    "  -t, --port N       porta TCP (normale 4532, quella di rigctld); 0: una porta\n"
+    "                     libera scelta dal sistema, scritta nel registro.\n"
+    "  -h, --help         mostra questo testo.\n"
+    "  -V, --version      mostra la versione.\n"
+    "\n"
+    "Comandi (forma breve e forma lunga; \"+\", \";\", \"|\" o \",\" davanti al comando\n"
+    "chiedono la risposta estesa con quel separatore):\n"
+    "  F FREQ  \\set_freq      sintonizza, in Hz: da 100000 a 2032000000, a passi di\n"
+    "                         100 Hz\n"
+    "  f       \\get_freq      l'ultima frequenza impostata (il QUORVAN non sa dirla):\n"
+    "                         all'avvio 145500000, in FM stretta, senza attenuatore,\n"
+    "                         e qvnrigd ve lo sintonizza\n"
+    "  M MODO BANDA \\set_mode AM, CW, USB, LSB, FM (FM stretta) o WFM; BANDA in Hz\n"
+    "                         (0 normale, -1 invariata): il filtro e` quello del modo\n"
+    "  m       \\get_mode      modo e banda passante: AM 6000, CW 500, USB e LSB 2400,\n"
+    "                         FM 12500, WFM 180000\n"
+    "  V VFO, v               solo VFOA\n"
+    "  l STRENGTH             il livello del segnale in dB rispetto a S9: da -48 (S1)\n"
+    "                         a 0 (S9), 6 dB per unita` S, poi fino a +70; -54 per\n"
+    "                         nessun segnale\n"
+    "  L ATT 10, L ATT 0      attenuatore inserito o no; l ATT lo legge\n"
+    "  t       \\get_ptt      sempre 0: e` un ricevitore (T 1 e` rifiutato)\n"
+    "  s, S 0 VFOA            niente split\n"
+    "  \\dump_state \\dump_caps \\chk_vfo \\get_powerstat \\get_lock_mode\n"
+    "  q                      chiude il collegamento\n"
+    "\n"
+    "Errori (\"RPRT n\", i numeri di Hamlib): -1 parametro non valido (frequenza fuori\n"
+    "gamma o fuori dal passo, argomenti mancanti o sbagliati, riga oltre 1024\n"
+    "caratteri); -4 comando non realizzato; -5 il ricevitore non risponde; -6 linea\n"
+    "interrotta; -11 funzione che il QUORVAN non ha (trasmissione, livelli di\n"
+    "trasmissione, split).\n"
+    "\n"
+    "Al piu` 16 client alla volta; il diciassettesimo viene chiuso subito. Su stderr\n"
+    "una riga per ogni client che si collega, che se ne va o che viene rifiutato, e per\n"
+    "ogni comando rifiutato. INT e TERM fermano qvnrigd dopo il comando in corso.\n";
+
+const char* const kUsageHint = "Vedi 'qvnrigd --help'.";
+
+// A whole number within [lo, hi].
+bool parse_bounded(const std::string& s, int lo, int hi, int& v) {
+  if (s.empty() || s.size() > 6 || s.find_first_not_of("0123456789") != std::string::npos) return false;
+  v = std::stoi(s);
+  return v >= lo && v <= hi;
+}
+
+}  // namespace
+
+std::optional<Options> parse_options(int argc, char** argv, std::string& why) {
+  struct Spec {
+    char short_name;
+    const char* long_name;
+    bool takes_value;
+  };
+  static constexpr Spec kSpecs[] = {
+      {'d', "device", true}, {'D', "delay", true},  {'T', "listen", true},
+      {'t', "port", true},   {'h', "help", false},  {'V', "version", false},
+  };
+  Options o;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    const Spec* spec = nullptr;
+    std::string value;
+    bool has_value = false;
+    if (arg.rfind("--", 0) == 0 && arg.size() > 2) {
+      std::string name = arg.substr(2);
+      size_t eq = name.find('=');
+      if (eq != std::string::npos) {
+        value = name.substr(eq + 1);
+        name.resize(eq);
+        has_value = true;
+      }
+      for (const Spec& s : kSpecs)
+        if (name == s.long_name) spec = &s;
+    } else if (arg.size() >= 2 && arg[0] == '-' && arg[1] != '-') {
+      for (const Spec& s : kSpecs)
+        if (arg[1] == s.short_name) spec = &s;
+      if (spec && arg.size() > 2) {
+        value = arg.substr(2);
+        has_value = true;
+      }
+    }
+    if (!spec) {
+      why = arg[0] == '-' ? "opzione sconosciuta: " + arg : "argomento inatteso: " + arg;
+      return std::nullopt;
+    }
+    if (spec->takes_value && !has_value) {
+      if (i + 1 >= argc) {
+        why = "manca il valore di --" + std::string(spec->long_name);
+        return std::nullopt;
+      }
+      value = argv[++i];
+    } else if (!spec->takes_value && has_value) {
+      why = "--" + std::string(spec->long_name) + " non vuole un valore";
+      return std::nullopt;
+    }
+    switch (spec->short_name) {
+      case 'd':
+        if (value.empty()) {
+          why = "il dispositivo non puo` essere vuoto";
+          return std::nullopt;
+        }
+        o.device = value;
+        break;
+      case 'D':
+        if (!parse_bounded(value, 1, 100, o.delay_ms)) {
+          why = "ritardo non valido: " + value + " (da 1 a 100 ms)";
+          return std::nullopt;
+        }
+        break;
+      case 'T':
+        if (value.empty()) {
+          why = "l'indirizzo non puo` essere vuoto";
+          return std::nullopt;
+        }
+        o.listen = value;
+        break;
+      case 't':
+        if (!parse_bounded(value, 0, 65535, o.port)) {
+          why = "porta non valida: " + value + " (da 0 a 65535)";
+          return std::nullopt;
+        }
+        break;
+      case 'h':
+        o.help = true;
+        break;
+      case 'V':
+        o.version = true;
+        break;
+    }
+  }
+  return o;
+}
+
+}  // namespace qvnrigd
+
+int qvnrigd_run(int argc, char** argv, std::ostream& out, std::ostream& err) {
+  using namespace qvnrigd;
+  std::string why;
+  std::optional<Options> opt = parse_options(argc, argv, why);
+  if (!opt) {
+    err << "qvnrigd: " << why << "\n" << kUsageHint << "\n";
+    return 2;
+  }
+  if (opt->help) {
+    out << kHelp << std::flush;
+    return 0;
+  }
+  if (opt->version) {
+    out << "qvnrigd " << qvn::kVersione << "\n" << std::flush;
+    return 0;
+  }
+
+  if (!opt->device.empty()) setenv("QVN_COM1", opt->device.c_str(), 1);
+  ports::register_backends();
+  platform::set_clock(std::make_unique<platform::RealClock>());
+  platform::set_serial_factory(platform::make_device_serial_factory());
+  link_reset();
+  rs232.rit = static_cast<int16_t>(opt->delay_ms);
+  std::string broken = apri_porta();
+  if (!broken.empty()) {
+    err << "qvnrigd: " << broken << "\n";
+    return 1;
+  }
+
+  LinkRadio radio;
+  Protocol protocol(radio);
+  Server server(protocol, err);
+  why = server.listen(opt->listen, opt->port);
+  if (!why.empty()) {
+    err << "qvnrigd: non posso ascoltare su " << why << "\n";
+    return 1;
+  }
+
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGINT);
+  sigaddset(&stop, SIGTERM);
+  sigset_t old;
+  pthread_sigmask(SIG_BLOCK, &stop, &old);
+  int stop_fd = signalfd(-1, &stop, SFD_CLOEXEC | SFD_NONBLOCK);
+  if (stop_fd < 0) {
+    err << "qvnrigd: signalfd: " << platform::errno_text(errno) << "\n";
+    return 1;
+  }
+  signal(SIGPIPE, SIG_IGN);
+
+  protocol.start();
+  err << "qvnrigd: QUORVAN su " << platform::serial_device_name(rs232.porta) << ", ritardo " << opt->delay_ms << " ms, in ascolto su "
+      << server.address() << std::endl;
+  server.serve(stop_fd);
+  err << "qvnrigd: fermato" << std::endl;
+  signalfd_siginfo taken;
+  while (read(stop_fd, &taken, sizeof taken) == sizeof taken) {
+  }  // the stop signal is taken, not left pending for the old mask
+  close(stop_fd);
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  return 0;
+}
