@@ -53,9 +53,9 @@ int32_t leading_count(std::string_view s) {
 
 std::string format(char attenuator, int32_t count, char mode) {
   char buf[32];
-  const int n = std::snprintf(buf, sizeof buf, "%c%04ld.%03ld.%01ld%c", attenuator,
-                              static_cast<long>(count / 10000), static_cast<long>(count / 10 % 1000),
-                              static_cast<long>(count % 10), mode);
+  const long c = count;
+  const int n = std::snprintf(buf, sizeof buf, "%c%04ld.%03ld.%01ld%c", attenuator, c / 10000,
+                              c / 10 % 1000, c % 10, mode);
   return std::string(buf, n > 0 ? static_cast<size_t>(n) : 0);
 }
 

@@ -11,7 +11,9 @@
 #include <cstring>
 #include <ctime>
 #include <initializer_list>
+#include <span>
 #include <string>
+#include <string_view>
 
 #include "common/command_string.h"
 #include "common/grafica.h"
@@ -53,8 +55,6 @@ struct Modulo {
   int bx, by1, by2, bw; // area blanked when the form is left with canc 1
 };
 
-constexpr Modulo kFreq{4, 6, 35, 15, 8, 5, 30, 5, 15, 28, 4, 6, 15, 32};
-constexpr Modulo kFreq2{4, 17, 35, 22, 8, 5, 30, 5, 22, 28, 4, 17, 22, 32};
 constexpr Modulo kStep{46, 6, 77, 11, 55, 47, 30, 47, 11, 68, 45, 5, 12, 33};
 constexpr Modulo kModo{46, 13, 77, 17, 55, 47, 30, 47, 17, 68, 46, 13, 17, 32};
 constexpr Modulo kAtt{48, 17, 77, 21, 55, 49, 28, 49, 21, 70, 48, 17, 21, 30};
@@ -114,16 +114,15 @@ bool in_insieme(const char* testo, std::initializer_list<const char*> ammessi) {
   return false;
 }
 
-// A field with a fixed set of answers, asked until one of them comes; from the second entry
-// on every entry beeps. With `esc_annulla` an ESC ends the asking (result false).
-bool chiedi_scelta(int x, int y, const char* prompt, int lung, const char* aiuto, int fore_aiuto,
-                   std::initializer_list<const char*> ammessi, bool esc_annulla, char* dest,
-                   size_t dim) {
+// A one-letter field answered by one of `lettere`, asked until one of them comes; from the
+// second entry on every entry beeps. With `esc_annulla` an ESC ends the asking (result false).
+bool chiedi_scelta(int x, int y, const char* prompt, const char* aiuto, int fore_aiuto,
+                   std::string_view lettere, bool esc_annulla, char* dest, size_t dim) {
   for (int volta = 1;; ++volta) {
-    Campo c = chiedi(x, y, prompt, lung, aiuto, fore_aiuto);
+    Campo c = chiedi(x, y, prompt, 1, aiuto, fore_aiuto);
     if (esc_annulla && c.esc()) return false;
     if (volta > 1) bell();
-    if (in_insieme(c.testo, ammessi)) {
+    if (c.testo[0] != '\0' && c.testo[1] == '\0' && lettere.find(c.testo[0]) != lettere.npos) {
       copia(dest, dim, c.testo);
       return true;
     }
@@ -259,6 +258,101 @@ void salva_tmp(const std::string& riga) {
   sbianca_avviso(50);
 }
 
+// The frequency forms F1 and F2 as descriptions walked by chiedi_freq: the fields in the
+// order they are asked, how the command string is made, the lowest count taken and the file.
+struct CampoFreq {
+  int riga;             // the prompt stands in column 10, the answer follows it
+  const char* prompt;
+  const char* lettere;  // a choice of these letters; nullptr: a digit field
+  const char* aiuto;    // a choice: its help line
+  int lung;             // a digit field: how many digits
+  const char* zeri;     // a digit field: the text kept for 0
+  char* testo;
+  size_t dim;
+  int16_t* valore;      // a digit field: the value
+};
+
+struct FormFreq {
+  Modulo m;
+  std::span<const CampoFreq> campi;
+  int32_t (*componi)();      // makes the command string, gives its count
+  int32_t (*minimo)();       // the lowest count taken
+  const char* msg_minimo;    // refusal below it
+  const char* file;
+};
+
+constexpr int kColonnaCampi = 10;
+
+const CampoFreq kCampiF1[] = {
+    {9, kPromptModo, cmdstring::kModes.data(), kAiutoModo, 1, nullptr, tuning.Modo,
+     sizeof tuning.Modo, nullptr},
+    {10, kPromptMhz, nullptr, nullptr, 4, "0000", tuning.MHz, sizeof tuning.MHz, &tuning.MHz_int},
+    {11, kPromptKhz, nullptr, nullptr, 3, "000", tuning.KHz, sizeof tuning.KHz, &tuning.KHz_int},
+    {12, kPromptHz, nullptr, nullptr, 1, "0", tuning.Hz, sizeof tuning.Hz, &tuning.Hz_int},
+    {13, kPromptAtt, "SN", kAiutoAtt, 1, nullptr, tuning.Attenuatore, sizeof tuning.Attenuatore,
+     nullptr},
+};
+const CampoFreq kCampiF2[] = {
+    {19, kPromptMhz, nullptr, nullptr, 4, "000", tuning.MHz2, sizeof tuning.MHz2, &tuning.MHz_int2},
+    {20, kPromptKhz, nullptr, nullptr, 3, "000", tuning.KHz2, sizeof tuning.KHz2, &tuning.KHz_int2},
+};
+
+const FormFreq kFormF1{{4, 6, 35, 15, 8, 5, 30, 5, 15, 28, 4, 6, 15, 32},
+                       kCampiF1,
+                       [] {
+                         rig_freq();
+                         return rig_freq_int();
+                       },
+                       [] { return cmdstring::kMinCount; },
+                       kMsgMin,
+                       "qvn.f1"};
+// F2 must lie above F1.
+const FormFreq kFormF2{{4, 17, 35, 22, 8, 5, 30, 5, 22, 28, 4, 17, 22, 32},
+                       kCampiF2,
+                       [] {
+                         rig_freq2();
+                         return rig_freq_int2();
+                       },
+                       [] { return tuning.Freq_int + 1; },
+                       kMsgF2,
+                       "qvn.f2"};
+
+// One field of a frequency form; false after ESC.
+bool chiedi_campo(const CampoFreq& c) {
+  const int x = kColonnaCampi;
+  if (!c.lettere)
+    return campo_numero(x, c.riga, c.prompt, c.lung, c.testo, c.dim, c.zeri, *c.valore);
+  if (!chiedi_scelta(x, c.riga, c.prompt, c.aiuto, kGiallo, c.lettere, true, c.testo, c.dim))
+    return false;
+  eco(x + static_cast<int>(std::strlen(c.prompt)), c.riga, 2, c.testo, true);
+  return true;
+}
+
+int chiedi_freq(const FormFreq& f, const char* titolo, int canc) {
+  for (;;) {
+    // The choices are blank until answered; an ESC leaves them so.
+    for (const CampoFreq& c : f.campi)
+      if (c.lettere) copia(c.testo, c.dim, " ");
+    disegna(f.m, titolo);
+    for (const CampoFreq& c : f.campi)
+      if (!chiedi_campo(c)) return annullato(f.m, canc);
+    if (!conferma(f.m)) continue;
+    const int32_t n = f.componi();
+    if (n > cmdstring::kMaxCount) {
+      rifiuto(kMsgMax);
+      continue;
+    }
+    if (n < f.minimo()) {
+      rifiuto(f.msg_minimo);
+      continue;
+    }
+    // An entry that could not be saved is not passed on: the readers would give the old one.
+    const int esito = salva(f.file) == 1 ? 1 : -1;
+    if (canc == 1) sbianca(f.m);
+    return esito;
+  }
+}
+
 }  // namespace
 
 void rig_freq() { comando(tuning.Freq, tuning.MHz, tuning.KHz, tuning.Hz); }
@@ -299,72 +393,8 @@ int salva(const char* nome_file) {
   return 1;
 }
 
-int in_freq(const char* titolo, int canc) {
-  const Modulo& m = kFreq;
-  for (;;) {
-    std::strcpy(tuning.Modo, " ");
-    std::strcpy(tuning.Attenuatore, " ");
-    disegna(m, titolo);
-    if (!chiedi_scelta(10, 9, kPromptModo, 1, kAiutoModo, kGiallo, {"A", "C", "N", "W", "L", "U"},
-                       true, tuning.Modo, sizeof tuning.Modo))
-      return annullato(m, canc);
-    eco(27, 9, 2, tuning.Modo, true);
-    if (!campo_numero(10, 10, kPromptMhz, 4, tuning.MHz, sizeof tuning.MHz, "0000", tuning.MHz_int) ||
-        !campo_numero(10, 11, kPromptKhz, 3, tuning.KHz, sizeof tuning.KHz, "000", tuning.KHz_int) ||
-        !campo_numero(10, 12, kPromptHz, 1, tuning.Hz, sizeof tuning.Hz, "0", tuning.Hz_int))
-      return annullato(m, canc);
-    if (!chiedi_scelta(10, 13, kPromptAtt, 1, kAiutoAtt, kGiallo, {"S", "N"}, true,
-                       tuning.Attenuatore, sizeof tuning.Attenuatore))
-      return annullato(m, canc);
-    eco(27, 13, 2, tuning.Attenuatore, true);
-    if (!conferma(m)) continue;
-    rig_freq();
-    rig_freq_int();
-    if (tuning.Freq_int > cmdstring::kMaxCount) {
-      rifiuto(kMsgMax);
-      continue;
-    }
-    if (tuning.Freq_int < cmdstring::kMinCount) {
-      rifiuto(kMsgMin);
-      continue;
-    }
-    // An entry that could not be saved is not passed on: the readers would give the old one.
-    if (salva("qvn.f1") != 1) {
-      if (canc == 1) sbianca(m);
-      return -1;
-    }
-    if (canc == 1) sbianca(m);
-    return 1;
-  }
-}
-
-int in_freq2(const char* Titolo, int canc) {
-  const Modulo& m = kFreq2;
-  for (;;) {
-    disegna(m, Titolo);
-    if (!campo_numero(10, 19, kPromptMhz, 4, tuning.MHz2, sizeof tuning.MHz2, "000", tuning.MHz_int2) ||
-        !campo_numero(10, 20, kPromptKhz, 3, tuning.KHz2, sizeof tuning.KHz2, "000", tuning.KHz_int2))
-      return annullato(m, canc);
-    if (!conferma(m)) continue;
-    rig_freq2();
-    rig_freq_int2();
-    if (tuning.Freq_int2 > cmdstring::kMaxCount) {
-      rifiuto(kMsgMax);
-      continue;
-    }
-    if (tuning.Freq_int2 <= tuning.Freq_int) {
-      rifiuto(kMsgF2);
-      continue;
-    }
-    // An entry that could not be saved is not passed on: the readers would give the old one.
-    if (salva("qvn.f2") != 1) {
-      if (canc == 1) sbianca(m);
-      return -1;
-    }
-    if (canc == 1) sbianca(m);
-    return 1;
-  }
-}
+int in_freq(const char* titolo, int canc) { return chiedi_freq(kFormF1, titolo, canc); }
+int in_freq2(const char* Titolo, int canc) { return chiedi_freq(kFormF2, Titolo, canc); }
 
 int in_step(const char* Titolo, int canc) {
   const Modulo& m = kStep;
@@ -372,7 +402,7 @@ int in_step(const char* Titolo, int canc) {
     std::strcpy(tuning.Step, " ");
     std::strcpy(tuning.Step_val, " ");
     disegna(m, Titolo);
-    chiedi_scelta(48, 8, " Step (K/H) ......... ", 1, kAiutoStep, kGrigio, {"K", "H"}, false,
+    chiedi_scelta(48, 8, " Step (K/H) ......... ", kAiutoStep, kGrigio, "KH", false,
                   tuning.Step, sizeof tuning.Step);
     canc_25();
     const bool khz = std::strcmp(tuning.Step, "K") == 0;
@@ -411,8 +441,8 @@ int in_modo(const char* Titolo, int canc, char* MODO) {
   for (;;) {
     std::strcpy(tuning.Modo, " ");
     disegna(m, Titolo);
-    chiedi_scelta(48, 15, kPromptModo, 1, kAiutoModo, kGiallo, {"A", "C", "N", "W", "L", "U"},
-                  false, tuning.Modo, sizeof tuning.Modo);
+    chiedi_scelta(48, 15, kPromptModo, kAiutoModo, kGiallo, cmdstring::kModes, false, tuning.Modo,
+                  sizeof tuning.Modo);
     eco(65, 15, 2, tuning.Modo, true);
     if (!conferma(m)) continue;
     rig_freq();
@@ -428,7 +458,7 @@ int in_attenuatore(const char* Titolo, int canc, char* ATTENUATORE) {
   for (;;) {
     std::strcpy(tuning.Attenuatore, " ");
     disegna(m, Titolo);
-    chiedi_scelta(50, 19, kPromptAtt, 1, kAiutoAtt, kGiallo, {"S", "N"}, false,
+    chiedi_scelta(50, 19, kPromptAtt, kAiutoAtt, kGiallo, "SN", false,
                   tuning.Attenuatore, sizeof tuning.Attenuatore);
     eco(67, 19, 2, tuning.Attenuatore, true);
     if (!conferma(m)) continue;
