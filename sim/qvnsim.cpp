@@ -1,7 +1,8 @@
 // qvnsim: one receiver engine on one line. Times are counted from the program's start (the
 // band plan's on/off patterns too). On a pty the bytes cross at once, so the wire is modelled:
 // a character is "received" 11 bit times after the line into us was free, and each reply
-// character goes out 11 bit times after the line out was free.
+// character goes out 11 bit times after the line out was free, once the receiver's own reply
+// delay has passed.
 #include "sim/qvnsim.h"
 
 #include <errno.h>
@@ -21,6 +22,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/version.h"
 #include "platform/serial_devices.h"
 #include "sim/band_plan.h"
 #include "sim/receiver.h"
@@ -34,7 +36,7 @@ constexpr size_t kMaxLoggedMessage = 80;
 constexpr int kMaxReportedErrors = 20;
 
 const char* const kHelp =
-    "Uso: qvnsim (--pty PERCORSO | --device DISPOSITIVO) [opzioni]\n"
+    "Uso: qvnsim (-p PERCORSO | -d DISPOSITIVO) [opzioni]\n"
     "\n"
     "Ricevitore simulato: risponde sulla linea seriale come il ricevitore QUORVAN.\n"
     "Un comando di 12 caratteri seguito da CR lo sintonizza (T0145.500.0N: 145,5 MHz\n"
@@ -42,34 +44,39 @@ const char* const kHelp =
     "risposta e` un byte, da A (debole) a P (forte), oppure % per nessun segnale.\n"
     "Tutto il resto viene ignorato.\n"
     "\n"
-    "  --pty PERCORSO   apre uno pseudo-terminale, fa di PERCORSO un collegamento\n"
-    "                   simbolico al suo lato slave, scrive il nome dello slave su\n"
-    "                   una riga e serve finche' non viene fermato; INT e TERM\n"
-    "                   tolgono il collegamento. I programmi della suite lo usano\n"
-    "                   con QVN_COM1=PERCORSO.\n"
-    "  --device DISP    serve su una porta seriale vera, a 4800 bit/s, 8N2.\n"
-    "  --band FILE      carica il piano di banda da FILE invece di quello interno.\n"
-    "  --log FILE       aggiunge a FILE una riga per ogni messaggio ricevuto,\n"
-    "                   \"<ms dall'avvio> <testo>\" con CR scritto \\r (per esempio\n"
-    "                   \"1532 T0145.500.0N\\r\"), e una riga per ogni byte di\n"
-    "                   risposta, \"<ms> > <byte>\". Gli altri byte non stampabili\n"
-    "                   appaiono come \\n, \\\\ e \\xHH.\n"
-    "  --level L        risponde a ogni richiesta con il livello fisso L (da A a P,\n"
-    "                   oppure % per nessun segnale).\n"
-    "  --fault GUASTO   simula un guasto (l'opzione si puo` ripetere):\n"
-    "                     silent   non risponde mai;\n"
-    "                     garbage  una risposta su due e` un byte fuori\n"
-    "                              dall'alfabeto delle risposte;\n"
-    "                     noise    CR LF prima di ogni risposta, e una risposta su\n"
-    "                              due e` un CR o un LF da solo;\n"
-    "                     stale    ogni richiesta riceve la risposta dovuta alla\n"
-    "                              precedente (la prima nessuna).\n"
-    "  --no-pacing      sul pty i byte passano subito, percio' qvnsim di norma li\n"
-    "                   ritarda come una linea a 4800 bit/s 8N2 (11 bit, circa\n"
-    "                   2,29 ms, per carattere): una risposta parte solo dopo il\n"
-    "                   tempo che richiesta e risposta prenderebbero sul filo.\n"
-    "                   Questa opzione toglie il ritardo.\n"
-    "  --help           mostra questo testo.\n"
+    "  -p, --pty PERCORSO    apre uno pseudo-terminale, fa di PERCORSO un\n"
+    "                        collegamento simbolico al suo lato slave, scrive il\n"
+    "                        nome dello slave su una riga e serve finche' non viene\n"
+    "                        fermato; INT e TERM tolgono il collegamento. I\n"
+    "                        programmi della suite lo usano con QVN_COM1=PERCORSO.\n"
+    "  -d, --device DISP     serve su una porta seriale vera, a 4800 bit/s, 8N2.\n"
+    "  -b, --band FILE       carica il piano di banda da FILE invece di quello\n"
+    "                        interno.\n"
+    "  -l, --log FILE        aggiunge a FILE una riga per ogni messaggio ricevuto,\n"
+    "                        \"<ms dall'avvio> <testo>\" con CR scritto \\r (per\n"
+    "                        esempio \"1532 T0145.500.0N\\r\"), e una riga per ogni\n"
+    "                        byte di risposta, \"<ms> > <byte>\". Gli altri byte non\n"
+    "                        stampabili appaiono come \\n, \\\\ e \\xHH.\n"
+    "  -L, --level L         risponde a ogni richiesta con il livello fisso L (da A\n"
+    "                        a P, oppure % per nessun segnale).\n"
+    "  -r, --reply-delay MS  il tempo del ricevitore per rispondere, da quando la\n"
+    "                        richiesta e` arrivata a quando parte la risposta: da 0\n"
+    "                        a 1000 ms, 3 se non indicato.\n"
+    "  -f, --fault GUASTO    simula un guasto (l'opzione si puo` ripetere):\n"
+    "                          silent   non risponde mai;\n"
+    "                          garbage  una risposta su due e` un byte fuori\n"
+    "                                   dall'alfabeto delle risposte;\n"
+    "                          noise    CR LF prima di ogni risposta, e una risposta\n"
+    "                                   su due e` un CR o un LF da solo;\n"
+    "                          stale    ogni richiesta riceve la risposta dovuta\n"
+    "                                   alla precedente (la prima nessuna).\n"
+    "  -n, --no-pacing       sul pty i byte passano subito, percio' qvnsim di norma\n"
+    "                        li ritarda come una linea a 4800 bit/s 8N2 (11 bit,\n"
+    "                        circa 2,29 ms, per carattere): una risposta parte solo\n"
+    "                        dopo il tempo che richiesta e risposta prenderebbero\n"
+    "                        sul filo. Questa opzione toglie il ritardo.\n"
+    "  -h, --help            mostra questo testo.\n"
+    "  -V, --version         mostra la versione e termina.\n"
     "\n"
     "Piano di banda: una riga per emittente, # inizia un commento:\n"
     "    FREQ MODO LARGHEZZA_HZ LIVELLO [ON_S OFF_S]\n"
@@ -83,9 +90,13 @@ const char* const kHelp =
     "errate, piano di banda illeggibile o malformato, log o linea che non si\n"
     "aprono); 1 se la linea si perde durante il servizio.\n";
 
+constexpr int kDefaultReplyDelayMs = 3;
+constexpr int kMaxReplyDelayMs = 1000;
+
 struct Options {
   std::string pty, device, band, log;
   bool pacing = true;
+  int reply_delay_ms = kDefaultReplyDelayMs;
   sim::ReceiverOptions receiver;
 };
 
@@ -122,10 +133,27 @@ std::string file_reason(int err, bool creating = false) {
   }
 }
 
-// Parses the command line; nullopt with `help` set when only the help is wanted.
-std::optional<Options> parse_args(int argc, char** argv, bool& help, Failure& fail) {
+// The long name of a short option, or "" when there is none.
+std::string long_form(char c) {
+  static const struct {
+    char s;
+    const char* l;
+  } kShort[] = {{'p', "--pty"},   {'d', "--device"},      {'b', "--band"},
+                {'l', "--log"},   {'L', "--level"},       {'f', "--fault"},
+                {'r', "--reply-delay"}, {'n', "--no-pacing"}, {'h', "--help"},
+                {'V', "--version"}};
+  for (const auto& k : kShort)
+    if (k.s == c) return k.l;
+  return {};
+}
+
+enum class Only { serve, help, version };
+
+// Parses the command line; nullopt with `only` set when only the help or the version is
+// wanted, or with `fail` set.
+std::optional<Options> parse_args(int argc, char** argv, Only& only, Failure& fail) {
   Options o;
-  help = false;
+  only = Only::serve;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     std::string value;
@@ -134,6 +162,18 @@ std::optional<Options> parse_args(int argc, char** argv, bool& help, Failure& fa
       value = a.substr(eq + 1);
       a.resize(eq);
       has_value = true;
+    } else if (a.size() >= 2 && a[0] == '-' && a[1] != '-') {
+      // -p PATH or -pPATH
+      std::string l = long_form(a[1]);
+      if (l.empty()) {
+        fail = {"opzione sconosciuta: " + a, true};
+        return std::nullopt;
+      }
+      if (a.size() > 2) {
+        value = a.substr(2);
+        has_value = true;
+      }
+      a = l;
     }
     auto take = [&]() -> bool {
       if (has_value) return true;
@@ -149,9 +189,9 @@ std::optional<Options> parse_args(int argc, char** argv, bool& help, Failure& fa
       fail = {"l'opzione " + a + " non vuole un valore", true};
       return false;
     };
-    if (a == "--help" || a == "-h") {
+    if (a == "--help" || a == "--version") {
       if (!flag_only()) return std::nullopt;
-      help = true;
+      only = a == "--help" ? Only::help : Only::version;
       return std::nullopt;
     } else if (a == "--pty" || a == "--device" || a == "--band" || a == "--log") {
       if (!take()) return std::nullopt;
@@ -168,6 +208,17 @@ std::optional<Options> parse_args(int argc, char** argv, bool& help, Failure& fa
         return std::nullopt;
       }
       o.receiver.fixed_level = value[0];
+    } else if (a == "--reply-delay") {
+      if (!take()) return std::nullopt;
+      const bool digits = !value.empty() && value.size() <= 4 &&
+                          value.find_first_not_of("0123456789") == std::string::npos;
+      if (!digits || std::stoi(value) > kMaxReplyDelayMs) {
+        fail = {"ritardo di risposta \"" + value + "\" non valido: millisecondi da 0 a " +
+                    std::to_string(kMaxReplyDelayMs),
+                true};
+        return std::nullopt;
+      }
+      o.reply_delay_ms = std::stoi(value);
     } else if (a == "--fault") {
       if (!take()) return std::nullopt;
       const Fault* f = nullptr;
@@ -339,9 +390,14 @@ class StopSignals {
 
 class Server {
  public:
-  Server(platform::RawLine& line, sim::Receiver& rx, Log& log, bool pacing,
+  Server(platform::RawLine& line, sim::Receiver& rx, Log& log, bool pacing, int reply_delay_ms,
          std::chrono::steady_clock::time_point start)
-      : line_(line), rx_(rx), log_(log), pacing_(pacing), start_(start) {}
+      : line_(line),
+        rx_(rx),
+        log_(log),
+        pacing_(pacing),
+        reply_delay_ns_(reply_delay_ms * 1000000LL),
+        start_(start) {}
 
   // Serves until a stop signal (0) or until the line is lost (1).
   int serve(const StopSignals& signals, std::ostream& err) {
@@ -391,8 +447,8 @@ class Server {
         message_ += "...", overlong_ = true;
     }
     for (char c : rx_.feed(b)) {
-      int64_t due = heard;
-      if (pacing_) due = tx_free_ = std::max(heard, tx_free_) + kCharNs;
+      int64_t due = heard + reply_delay_ns_;
+      if (pacing_) due = tx_free_ = std::max(due, tx_free_) + kCharNs;
       out_.push_back({due, static_cast<uint8_t>(c)});
     }
   }
@@ -413,6 +469,7 @@ class Server {
   sim::Receiver& rx_;
   Log& log_;
   bool pacing_;
+  int64_t reply_delay_ns_;
   std::chrono::steady_clock::time_point start_;
   std::deque<Pending> out_;
   int64_t rx_free_ = 0, tx_free_ = 0;
@@ -424,17 +481,21 @@ class Server {
 
 int qvnsim_run(int argc, char** argv, std::ostream& out, std::ostream& err) {
   const auto start = std::chrono::steady_clock::now();
-  bool help = false;
+  Only only = Only::serve;
   Failure fail;
   auto report = [&] {
     err << "qvnsim: " << fail.message << '\n';
-    if (fail.usage) err << "qvnsim --help descrive le opzioni\n";
+    if (fail.usage) err << "Vedi 'qvnsim --help'.\n";
     return 2;
   };
 
-  std::optional<Options> opt = parse_args(argc, argv, help, fail);
-  if (help) {
+  std::optional<Options> opt = parse_args(argc, argv, only, fail);
+  if (only == Only::help) {
     out << kHelp << std::flush;
+    return 0;
+  }
+  if (only == Only::version) {
+    out << "qvnsim " << qvn::kVersione << '\n' << std::flush;
     return 0;
   }
   if (!opt) return report();
@@ -471,6 +532,6 @@ int qvnsim_run(int argc, char** argv, std::ostream& out, std::ostream& err) {
       opt->receiver);
   if (!slave.empty()) out << slave << '\n' << std::flush;
   // A real device is paced by its UART; only the pty needs the wire modelled.
-  Server server(*line, rx, log, opt->pacing && !opt->pty.empty(), start);
+  Server server(*line, rx, log, opt->pacing && !opt->pty.empty(), opt->reply_delay_ms, start);
   return server.serve(signals, err);
 }

@@ -232,6 +232,20 @@ TEST_F(QvnsimPty, FixedLevelAndFaultsReachTheLine) {
   EXPECT_FALSE(fs::is_symlink(link_));
 }
 
+TEST_F(QvnsimPty, ReplyDelayHoldsEachReplyBack) {
+  // Guards against --reply-delay being parsed but not applied: the reply leaves no sooner
+  // than the delay after the request has crossed the line.
+  Qvnsim sim({"-p", link_.string(), "-L", "K", "-r", "150", "-l", log_.string()});
+  ASSERT_FALSE(sim.first_line().empty());
+  ASSERT_EQ(platform::bios_serial_init(0, 0xC7), "");
+  EXPECT_EQ(ask_level(), 'K');
+  auto log = wait_lines(log_, 2);
+  ASSERT_EQ(log.size(), 2u);
+  const long asked = std::stol(log[0]), answered = std::stol(log[1]);
+  EXPECT_NE(log[1].find("> K"), std::string::npos);
+  EXPECT_GE(answered - asked, 150);
+}
+
 TEST_F(QvnsimPty, DeviceModeServesUntilTheLineIsLost) {
   // Guards against --device not serving at all, or spinning or hanging once the device goes
   // away instead of ending with status 1.

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "common/version.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -64,6 +66,18 @@ TEST(QvnsimArgs, BadStartsAreRefusedWithAClearMessage) {
       {{"--pty", (dir / "no" / "rx").string()}, {"collegamento", "cartella inesistente"}},
       {{"--device", (dir / "absent").string()}, {"absent", "dispositivo inesistente"}},
       {{"--device", "/dev/null"}, {"/dev/null", "non e` una porta seriale"}},
+      // The short forms, with the value apart or attached.
+      {{"-p", link, "-L", "Q"}, {"livello \"Q\""}},
+      {{"-p" + link, "-fsmoke"}, {"guasto \"smoke\""}},
+      {{"-d", (dir / "absent").string()}, {"absent", "dispositivo inesistente"}},
+      {{"-p", link, "-b", (dir / "sub").string()}, {"sub: e` una cartella"}},
+      {{"-p", link, "-l", (dir / "no" / "log").string()}, {"log", "cartella inesistente"}},
+      {{"-p", link, "-z"}, {"opzione sconosciuta: -z"}},
+      {{"-p", link, "-nx"}, {"--no-pacing", "non vuole un valore"}},
+      {{"-p", link, "-r"}, {"--reply-delay", "manca il valore"}},
+      {{"-p", link, "--reply-delay", "1001"}, {"ritardo di risposta \"1001\"", "da 0 a 1000"}},
+      {{"-p", link, "-r", "-3"}, {"ritardo di risposta \"-3\""}},
+      {{"-p", link, "--reply-delay=2.5"}, {"ritardo di risposta \"2.5\""}},
   };
   for (const Row& r : rows) {
     std::string cmd;
@@ -74,6 +88,11 @@ TEST(QvnsimArgs, BadStartsAreRefusedWithAClearMessage) {
     EXPECT_EQ(res.out, "");
     EXPECT_EQ(res.err.rfind("qvnsim: ", 0), 0u) << res.err;
     for (const char* s : r.says) EXPECT_NE(res.err.find(s), std::string::npos) << res.err;
+    // A usage error is one line and where to look, never the whole help.
+    if (size_t v = res.err.find("Vedi"); v != std::string::npos) {
+      EXPECT_EQ(res.err.substr(v), "Vedi 'qvnsim --help'.\n");
+      EXPECT_EQ(res.err.find('\n'), v - 1);
+    }
   }
   EXPECT_FALSE(fs::exists(link));
   std::ifstream in(dir / "user.txt");
@@ -84,16 +103,29 @@ TEST(QvnsimArgs, BadStartsAreRefusedWithAClearMessage) {
 TEST(QvnsimArgs, HelpDescribesTheInterfaceAndExitsZero) {
   // Guards against --help starting a server or leaving an option undocumented.
   for (const char* h : {"--help", "-h"}) {
+    SCOPED_TRACE(h);
     Result res = run({"--pty", "/nonexistent/rx", h});
     EXPECT_EQ(res.status, 0);
     EXPECT_EQ(res.err, "");
-    for (const char* s : {"--pty", "--device", "--band", "--log", "--level", "--fault", "silent",
-                          "garbage", "noise", "stale", "--no-pacing", "4800", "\\r", "> <byte>",
+    for (const char* s : {"-p, --pty", "-d, --device", "-b, --band", "-l, --log", "-L, --level",
+                          "-f, --fault", "-r, --reply-delay MS", "-n, --no-pacing", "-V, --version",
+                          "silent", "garbage", "noise", "stale", "4800", "\\r", "> <byte>",
                           "FREQ MODO LARGHEZZA_HZ LIVELLO [ON_S OFF_S]", "QVN_COM1"})
       EXPECT_NE(res.out.find(s), std::string::npos) << s;
     size_t start = 0;
     for (size_t nl; (nl = res.out.find('\n', start)) != std::string::npos; start = nl + 1)
       EXPECT_LE(nl - start, 79u) << res.out.substr(start, nl - start);
+  }
+}
+
+TEST(QvnsimArgs, VersionPrintsTheSuitesVersionAndServesNothing) {
+  // Guards against --version starting a server or printing another version than the suite's.
+  for (const char* v : {"--version", "-V"}) {
+    SCOPED_TRACE(v);
+    Result res = run({"--pty", "/nonexistent/rx", v});
+    EXPECT_EQ(res.status, 0);
+    EXPECT_EQ(res.out, std::string("qvnsim ") + qvn::kVersione + "\n");
+    EXPECT_EQ(res.err, "");
   }
 }
 
