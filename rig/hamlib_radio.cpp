@@ -51,9 +51,9 @@ rmode_t hamlib_mode(char letter) {
 std::string range_problem(const freq_range_t* ranges, const Tuning& t) {
   const auto hz = static_cast<freq_t>(t.hz());
   if (!rig_get_range(ranges, hz, RIG_MODE_ALL))
-    return "La radio non riceve " + frequency_text(t.count);
+    return "La radio non riceve questa frequenza";
   if (!rig_get_range(ranges, hz, hamlib_mode(t.mode)))
-    return std::string("La radio non riceve in ") + mode_name(t.mode) + " a " + frequency_text(t.count);
+    return std::string("La radio non riceve in ") + mode_name(t.mode) + " a questa frequenza";
   return {};
 }
 
@@ -112,7 +112,7 @@ Outcome HamlibRadio::tune(const Tuning& t) {
   if (std::string why = range_problem(rig_->state.rx_range_list, t); !why.empty())
     return {Outcome::refused, why};
   Outcome o = outcome_of(rig_set_freq(rig_, RIG_VFO_CURR, static_cast<freq_t>(t.hz())),
-                         "La radio rifiuta " + frequency_text(t.count));
+                         "La radio rifiuta questa frequenza");
   if (o.kind != Outcome::ok) return o;
   if (mode_sent_ != t.mode) {
     const rmode_t m = hamlib_mode(t.mode);

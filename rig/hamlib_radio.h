@@ -21,7 +21,9 @@ char level_from_raw(int raw, const cal_table_t& cal);
 char level_from_dcd(dcd_t dcd);
 // Hamlib's mode for a mode letter; RIG_MODE_NONE for another byte.
 rmode_t hamlib_mode(char letter);
-// "" when one of the receive ranges covers the tuning's frequency in its mode, else why not.
+// "" when one of the receive ranges covers the tuning's frequency in its mode, else why not
+// (without the frequency, which the screens show: a scan across a band the rig lacks keeps
+// one text on row 25 instead of a new one, and a bell, a channel).
 std::string range_problem(const freq_range_t* ranges, const Tuning& t);
 // The outcome of a Hamlib call's code: ok, refused (the rig cannot do it) or lost (the rig
 // does not answer); a refusal's text is `what` and Hamlib's reason, a loss's the reason alone.

@@ -1,7 +1,5 @@
 #include "rig/protocol.h"
 
-#include <cstdio>
-
 #include "common/command_string.h"
 
 namespace radio {
@@ -31,12 +29,6 @@ char level_for_strength(int db) {
   if (db < 0) return static_cast<char>('A' + (db - kS1) / kSUnit);
   if (db >= 7 * kOverS9) return 'P';
   return static_cast<char>('I' + db / kOverS9);
-}
-
-std::string frequency_text(int32_t count) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%d.%04d MHz", count / 10000, count % 10000);
-  return buf;
 }
 
 const char* mode_name(char letter) {

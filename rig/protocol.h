@@ -32,8 +32,6 @@ std::optional<Tuning> parse_tuning(std::string_view s);
 // The level byte for a strength in dB relative to S9, by the table above.
 char level_for_strength(int db);
 
-// "145.5000 MHz", for messages.
-std::string frequency_text(int32_t count);
 // "FM stretta" for 'N', ...; "?" for a letter that is no mode.
 const char* mode_name(char letter);
 

@@ -69,10 +69,10 @@ TEST(HamlibHelpers, RangeProblems) {
       {{300000, 'U', false}, ""},
       {{1455000, 'N', false}, ""},
       {{13000000, 'W', false}, ""},
-      {{400000, 'A', false}, "La radio non riceve 40.0000 MHz"},
-      {{13000001, 'N', false}, "La radio non riceve 1300.0001 MHz"},
-      {{1455000, 'U', false}, "La radio non riceve in USB a 145.5000 MHz"},
-      {{70000, 'W', false}, "La radio non riceve in FM larga a 7.0000 MHz"},
+      {{400000, 'A', false}, "La radio non riceve questa frequenza"},
+      {{13000001, 'N', false}, "La radio non riceve questa frequenza"},
+      {{1455000, 'U', false}, "La radio non riceve in USB a questa frequenza"},
+      {{70000, 'W', false}, "La radio non riceve in FM larga a questa frequenza"},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.t.count);
@@ -157,7 +157,7 @@ TEST_F(DummyRig, LevelsAndRanges) {
   }
   Outcome o = rig.tune({19500000, 'N', false});
   EXPECT_EQ(o.kind, Outcome::refused);
-  EXPECT_EQ(o.text, "La radio non riceve 1950.0000 MHz");
+  EXPECT_EQ(o.text, "La radio non riceve questa frequenza");
   EXPECT_EQ(state().hz, 145500000) << "the refused channel did not reach the rig";
 }
 

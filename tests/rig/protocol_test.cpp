@@ -63,8 +63,6 @@ TEST(Protocol, LevelTable) {
 }
 
 TEST(Protocol, Texts) {
-  EXPECT_EQ(radio::frequency_text(1455000), "145.5000 MHz");
-  EXPECT_EQ(radio::frequency_text(1000), "0.1000 MHz");
   EXPECT_STREQ(radio::mode_name('W'), "FM larga");
   EXPECT_STREQ(radio::mode_name('x'), "?");
 }

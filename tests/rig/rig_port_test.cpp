@@ -107,10 +107,10 @@ TEST_F(RigPortTest, SlowRadioKeepsTheProgramLiveAndRepliesBelongToTheirRequest) 
 TEST_F(RigPortTest, RefusedAndInvalidChannelsGetNoLevel) {
   make();
   ASSERT_TRUE(port->init(0xC7));
-  radio.script([](auto& r) { r.tune_outcomes = {{radio::Outcome::refused, "La radio non riceve 1950.0000 MHz"}}; });
+  radio.script([](auto& r) { r.tune_outcomes = {{radio::Outcome::refused, "La radio non riceve questa frequenza"}}; });
   send("T1950.000.0N");
   EXPECT_EQ(ask(), kNoReply);
-  EXPECT_EQ(port->line_error(), "La radio non riceve 1950.0000 MHz");
+  EXPECT_EQ(port->line_error(), "La radio non riceve questa frequenza");
 
   send("T0145.5x0.0N");
   EXPECT_EQ(ask(), kNoReply);

@@ -1,0 +1,286 @@
+// qvnmain's functions with a radio through Hamlib, one suite run twice: Hamlib's dummy rig
+// in-process ("hamlib:1") and a real rigctld serving it ("rigctld:127.x.y.z:PORT"). After
+// every level reading the rig is asked, through Hamlib's API, what it is tuned to; rigctld's
+// rig is also read back by a separate rigctl. Then a rig that cannot be opened.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/keyboard.h"
+#include "platform/screen.h"
+#include "platform/serial.h"
+#include "qvnmain/f1f2.h"
+#include "qvnmain/lib.h"
+#include "qvnmain/link.h"
+#include "qvnmain/main.h"
+#include "qvnmain/sman.h"
+#include "rig/device_name.h"
+#include "rig/hamlib_radio.h"
+#include "rig/rig_port.h"
+#include "tests/rig/rigctld.h"
+#include "tests/support/test_env.h"
+
+namespace {
+
+using platform::kNoReply;
+using State = radio::HamlibRadio::State;
+namespace key = platform::key;
+
+// The rig's own account of its tuning, taken right after each level reading.
+struct ReadBacks {
+  std::mutex mu;
+  std::vector<State> states;
+};
+
+class ReadBackRadio : public radio::Radio {
+ public:
+  ReadBackRadio(radio::RigAddress a, ReadBacks& log) : rig_(std::move(a)), log_(log) {}
+  radio::Outcome open() override { return rig_.open(); }
+  void close() override { rig_.close(); }
+  radio::Outcome tune(const radio::Tuning& t) override { return rig_.tune(t); }
+  radio::Outcome level(char& reply) override {
+    radio::Outcome o = rig_.level(reply);
+    State s;
+    if (o.kind == radio::Outcome::ok && rig_.read_back(s).kind == radio::Outcome::ok) {
+      std::lock_guard<std::mutex> lk(log_.mu);
+      log_.states.push_back(s);
+    }
+    return o;
+  }
+
+ private:
+  radio::HamlibRadio rig_;
+  ReadBacks& log_;
+};
+
+// The port as the program sees it: every reply it read, and a hook after each.
+class Probe : public platform::SerialPort {
+ public:
+  explicit Probe(std::unique_ptr<platform::SerialPort> inner) : inner_(std::move(inner)) {}
+  bool init(uint8_t p) override { return inner_->init(p); }
+  void write_data(uint8_t b) override { inner_->write_data(b); }
+  void write_modem(uint8_t v) override { inner_->write_modem(v); }
+  int16_t read_data() override {
+    const int16_t v = inner_->read_data();
+    if (v != kNoReply) {
+      replies.push_back(v);
+      if (on_reply) on_reply();
+    }
+    return v;
+  }
+  std::string error() const override { return inner_->error(); }
+  std::string line_error() const override { return inner_->line_error(); }
+
+  std::vector<int16_t> replies;
+  std::function<void()> on_reply;
+
+ private:
+  std::unique_ptr<platform::SerialPort> inner_;
+};
+
+bool is_level(int16_t v) { return v == '%' || (v >= 'A' && v <= 'P'); }
+
+enum class Via { in_process, rigctld };
+void PrintTo(Via v, std::ostream* os) { *os << (v == Via::in_process ? "hamlib:1" : "rigctld"); }
+
+struct RigProgram : ::testing::TestWithParam<Via> {
+  // Declared before the test world, so they outlive the port that TestEnv takes down.
+  ReadBacks log;
+  std::unique_ptr<Rigctld> server;
+  TestEnv env;
+  Probe* probe = nullptr;
+  std::string device = "hamlib:1";
+
+  void SetUp() override {
+    link_reset();
+    tuning = TuningState{};
+    if (GetParam() == Via::rigctld) {
+      if (!Rigctld::installed()) GTEST_SKIP() << "rigctld is not installed (libhamlib-utils)";
+      server = std::make_unique<Rigctld>();
+      ASSERT_TRUE(server->running()) << "rigctld did not start";
+      device = server->device();
+    }
+    radio::RigAddress a;
+    std::string why;
+    ASSERT_TRUE(radio::parse_device_name(device, a, why)) << why;
+    auto port = std::make_unique<Probe>(
+        std::make_unique<radio::RigPort>(0, device, std::make_unique<ReadBackRadio>(a, log)));
+    probe = port.get();
+    platform::set_serial_port(0, std::move(port));
+    init_porta();  // with row 25 watching the line
+    ASSERT_EQ(platform::serial_port(0).error(), "");
+  }
+
+  std::vector<State> states() {
+    std::lock_guard<std::mutex> lk(log.mu);
+    return log.states;
+  }
+  // The frequencies the rig was on at its readings, each run of one frequency once.
+  std::vector<freq_t> frequencies() {
+    std::vector<freq_t> out;
+    for (const State& s : states())
+      if (out.empty() || out.back() != s.hz) out.push_back(s.hz);
+    return out;
+  }
+};
+
+// The hit prompt is answered with ENTER each time it shows, as an operator going on would.
+class GoOnAtHits {
+ public:
+  GoOnAtHits() {
+    platform::set_key_pump([this] {
+      const bool shown = platform::screen().row_text(25).find("ENTER continua") != std::string::npos;
+      if (shown && !shown_) platform::inject_key(key::Enter);
+      shown_ = shown;
+    });
+  }
+  ~GoOnAtHits() { platform::set_key_pump(nullptr); }
+
+ private:
+  bool shown_ = false;
+};
+
+std::string keys_for(char mode, const std::string& f1, char att, const std::string& f2,
+                     const std::string& step_khz) {
+  return std::string(1, mode) + f1 + "0" + att + "\r" + f2 + "\r" + "K" + step_khz + "\r\r";
+}
+
+// Guards against the rig missing a channel or its order, the mode letter not reaching the rig
+// as its mode with the normal passband, the attenuator letter not reaching it as its first
+// step, and a level byte outside the alphabet.
+TEST_P(RigProgram, RangeScannerLeavesTheRigOnEachChannelInTurn) {
+  struct Caso {
+    char mode;
+    char att;  // the form's answer: S inserted, N not
+    rmode_t rig_mode;
+    int att_db;
+  } casi[] = {
+      {'N', 'N', RIG_MODE_FM, 0},
+      {'W', 'S', RIG_MODE_WFM, 10},
+      {'U', 'S', RIG_MODE_USB, 10},
+      {'A', 'N', RIG_MODE_AM, 0},
+  };
+  RIG* caps = rig_init(1);  // the dummy's passbands, from a handle of its own
+  ASSERT_NE(caps, nullptr);
+  for (const Caso& c : casi) {
+    SCOPED_TRACE(std::string("mode ") + c.mode + ", attenuator " + c.att);
+    {
+      std::lock_guard<std::mutex> lk(log.mu);
+      log.states.clear();
+    }
+    probe->replies.clear();
+    env.keys.type(keys_for(c.mode, "0145000", c.att, "0145100", "25"));
+    GoOnAtHits go_on;
+    // ESC once the rig has been on the five channels and back on the first.
+    probe->on_reply = [&] {
+      if (frequencies().size() == 6) platform::inject_key(key::Esc);
+    };
+    f1f2('S');
+    probe->on_reply = nullptr;
+    const std::vector<freq_t> want = {145000000, 145025000, 145050000, 145075000, 145100000, 145000000};
+    EXPECT_EQ(frequencies(), want);
+    for (const State& s : states()) {
+      EXPECT_EQ(s.mode, c.rig_mode);
+      EXPECT_EQ(s.width, rig_passband_normal(caps, c.rig_mode));
+      EXPECT_EQ(s.attenuator_db, c.att_db);
+    }
+    ASSERT_FALSE(probe->replies.empty());
+    for (int16_t v : probe->replies) EXPECT_TRUE(is_level(v)) << v;
+    if (server) {
+      EXPECT_EQ(server->rigctl("f"), "145000000\n") << "rigctl reads the rig back on F1";
+      EXPECT_EQ(server->rigctl("l ATT"), std::to_string(c.att_db) + "\n");
+    }
+  }
+  rig_cleanup(caps);
+}
+
+// Guards against "+" moving the rig by anything but the step, or not at all.
+TEST_P(RigProgram, ManualTuningPlusMovesTheRigByTheStep) {
+  env.keys.type("N145\r5000N\r").type("K25\r\r");
+  env.keys.key_at(300, '+').key_at(600, '+').key_at(900, '+').key_at(1200, key::Esc);
+  s_man();
+  const std::vector<freq_t> want = {145500000, 145525000, 145550000, 145575000};
+  EXPECT_EQ(frequencies(), want);
+  if (server) {
+    EXPECT_EQ(server->rigctl("f"), "145575000\n");
+  }
+}
+
+// Guards against a channel the rig cannot receive passing silently or getting a level.
+TEST_P(RigProgram, ChannelOutsideTheRigIsSaidAndGetsNoLevel) {
+  tx_freq("T1950.000.0N");
+  EXPECT_EQ(rx_car(), kNoReply);
+  EXPECT_EQ(platform::serial_line_error(0), "La radio non riceve questa frequenza");
+  EXPECT_NE(env.row(25).find("La radio non riceve questa frequenza"), std::string::npos);
+  tx_freq("T0145.500.0N");
+  int16_t v = kNoReply;
+  for (int i = 0; i < 100 && v == kNoReply; ++i) v = rx_car();
+  EXPECT_TRUE(is_level(v)) << v;
+  EXPECT_EQ(platform::serial_line_error(0), "");
+}
+
+// Guards against a rig that went silent hanging the program or never coming back: row 25
+// says the line is broken while rigctld is down, and the rig answers again once it is up.
+TEST_P(RigProgram, SilentRigIsABrokenLineAndComesBack) {
+  if (!server) GTEST_SKIP() << "the in-process dummy cannot go silent";
+  auto level_now = [] {
+    int16_t v = kNoReply;
+    for (int i = 0; i < 100 && v == kNoReply; ++i) v = rx_car();
+    return v;
+  };
+  tx_freq("T0145.500.0N");
+  ASSERT_TRUE(is_level(level_now()));
+  server->stop();
+  const std::string lost = "La radio non risponde";
+  for (int i = 0; i < 200 && env.row(25).find(lost) == std::string::npos; ++i) rx_car();
+  EXPECT_NE(env.row(25).find(lost), std::string::npos) << env.row(25);
+  EXPECT_EQ(rx_car(), kNoReply);
+  ASSERT_TRUE(server->start()) << "rigctld did not start again on its port";
+  // Reopened within about a second of real time: ask until then, generously.
+  int16_t v = kNoReply;
+  for (int i = 0; i < 2000 && !is_level(v); ++i) {
+    v = rx_car();
+    if (!is_level(v)) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(is_level(v)) << v;
+  EXPECT_EQ(platform::serial_line_error(0), "");
+  EXPECT_EQ(env.row(25).find(lost), std::string::npos) << "row 25 is given back";
+  EXPECT_EQ(server->rigctl("f"), "145500000\n") << "the channel is tuned again after the reopen";
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, RigProgram, ::testing::Values(Via::in_process, Via::rigctld),
+                         [](const auto& info) {
+                           return std::string(info.param == Via::in_process ? "HamlibDummy" : "Rigctld");
+                         });
+
+// Guards against a rig that cannot be opened passing in silence or holding the program: the
+// start says why on row 25, a scanner shows the broken line there, and ESC leaves it.
+TEST(RigMissing, UnopenableRigIsReportedAndEscLeaves) {
+  TestEnv env;
+  link_reset();
+  tuning = TuningState{};
+  const std::string device = "hamlib:3073:" + (env.dir / "ttyUSB0").string();
+  platform::set_serial_port(0, radio::make_rig_port(0, device));
+  std::vector<std::string> rows;
+  platform::set_key_pump([&] {
+    std::string r = platform::screen().row_text(25);
+    if (rows.empty() || rows.back() != r) rows.push_back(r);
+  });
+  const std::vector<uint16_t> mon = {key::Esc, key::Down, key::Down, key::Enter, key::Down, key::Enter};
+  for (uint16_t k : mon) env.keys.keys({k});
+  env.keys.type(keys_for('N', "0145000", 'N', "0145100", "25"));
+  env.keys.key_at(5000, key::Esc).keys({key::Up, key::Enter});
+  EXPECT_EQ(qvnmain_run(0, nullptr), 0);
+  platform::set_key_pump(nullptr);
+  int seen = 0;
+  for (const std::string& r : rows)
+    seen += r.find("Radio non apribile (QVN_COM1") != std::string::npos && r.find("IO error") != std::string::npos;
+  EXPECT_GE(seen, 2) << "at the start and in the scanner";
+}
+
+}  // namespace
