@@ -1,9 +1,10 @@
 #!/bin/bash
 # INT (Ctrl+C typed), TERM and HUP reaching each program while it waits for keys, and qvnmain
 # while it scans against qvnsim on a pty: the program ends with the status a shell expects,
-# the terminal is back in shell modes with the cursor shown, and the files written so far are
-# whole (database records, QVNTMP.TMP lines); HUP while qvnmain runs a child ends both;
-# Ctrl+Z leaves a sane terminal and fg a working menu.
+# the terminal is back in shell modes with the cursor shown, the shell prompt below what was
+# drawn (never over a menu), and the files written so far are whole (database records,
+# QVNTMP.TMP lines); TERM and HUP while qvnmain runs a child end both; Ctrl+Z leaves a sane
+# terminal and fg a working menu.
 # qvnnum is in terminal_signals_test.sh.
 . "$(dirname "$0")/lib.sh"
 export LC_ALL=C.UTF-8
@@ -32,11 +33,21 @@ signal() {
   fi
 }
 
-# ended WHAT SIG: the program is gone with 128 + the signal, the terminal sane, cursor shown.
+# The prompt is on the cursor's row and nothing of the program's screen is below it.
+prompt_below() {
+  local y
+  y="$(e2e_cursor | cut -d ' ' -f 2)"
+  e2e_row "$y" | grep -q '^\$' || return 1
+  [ -z "$(e2e_screen | sed -n "$((y + 1)),\$p" | tr -d ' \n')" ]
+}
+
+# ended WHAT SIG: the program is gone with 128 + the signal, the prompt below its screen, the
+# terminal sane, cursor shown.
 ended() {
   local status
   case "$2" in INT) status=130 ;; TERM) status=143 ;; HUP) status=129 ;; esac
   e2e_wait_shell 10 || e2e_fail "SIG$2 did not end $1"
+  e2e_poll 5 prompt_below || e2e_fail "SIG$2 to $1 left the prompt over its screen"
   e2e_poll 5 cursor_shown || e2e_fail "SIG$2 to $1 left the cursor hidden"
   e2e_run "echo \"status=\$?\""
   e2e_wait_for "status=$status" 10 || e2e_fail "SIG$2 did not end $1 with status $status"
@@ -112,19 +123,27 @@ e2e_keys Up Up Up Enter
 e2e_wait_shell 10 || e2e_fail "qvnmain did not end on FINE after fg"
 e2e_expect_sane_terminal
 
-# HUP to qvnmain while it runs qvnhlp (Spiegazioni): the line is gone for both, so both end
-# and no program is left holding the terminal.
-e2e_run "clear; QVN_COM1=sim $qvnmain"
-e2e_wait_row 25 "ENTER per attivare l'opzione." || e2e_fail "qvnmain did not show its main menu"
-e2e_keys Down Down Down Down Down Enter
-e2e_wait_for "GUIDA ALL'USO DEL PROGRAMMA" || e2e_fail "Spiegazioni did not start qvnhlp"
-main_pid="$(e2e_program_pid)"
-child_pid="$(ps -o pid= --ppid "$main_pid" | tr -d ' ')"
-[ -n "$child_pid" ] || e2e_fail "no qvnhlp under qvnmain"
-kill -HUP "$main_pid"
-ended "qvnmain running qvnhlp" HUP
+# TERM and HUP to qvnmain while it runs a child, qvnhlp (Spiegazioni) or qvngen (Data_Base >
+# Inserisci): a supervisor stopping the suite, or the line gone, ends both, and no program is
+# left holding the terminal.
 gone() { ! kill -0 "$child_pid" 2>/dev/null; }
-e2e_poll 5 gone || e2e_fail "qvnhlp outlived qvnmain's hang-up"
+for run in "HUP|Down Down Down Down Down Enter|GUIDA ALL'USO DEL PROGRAMMA" \
+           "TERM|Down Down Down Down Down Enter|GUIDA ALL'USO DEL PROGRAMMA" \
+           "TERM|Down Enter Enter|Nuovo Data_Base ?" \
+           "HUP|Down Enter Enter|Nuovo Data_Base ?"; do
+  IFS='|' read -r sig keys shown <<<"$run"
+  e2e_run "clear; QVN_COM1=sim $qvnmain"
+  e2e_wait_row 25 "ENTER per attivare l'opzione." || e2e_fail "qvnmain did not show its main menu"
+  # shellcheck disable=SC2086
+  e2e_keys $keys
+  e2e_wait_for "$shown" || e2e_fail "the child did not start: no \"$shown\""
+  main_pid="$(e2e_program_pid)"
+  child_pid="$(ps -o pid= --ppid "$main_pid" | tr -d ' ')"
+  [ -n "$child_pid" ] || e2e_fail "no child under qvnmain"
+  kill -"$sig" "$main_pid"
+  ended "qvnmain running a child ($shown)" "$sig"
+  e2e_poll 5 gone || e2e_fail "the child outlived qvnmain's SIG$sig"
+done
 
 # The storing scanner against a receiver that reports a signal everywhere, so every channel
 # is a line of QVNTMP.TMP, stopped by each signal in turn.

@@ -1,8 +1,9 @@
 #!/bin/bash
 # Tuning in a real terminal against qvnsim on a pty: Sintonia > Manuale with F1 145.500.0 N
 # and a step of K 25; two "+" tune the receiver to T0145.550.0N, the big digits read
-# 0145 550 0 and the meter shows the station there. Sintonia > Segnale only asks for levels:
-# the receiver gets no tuning command while it runs.
+# 0145 550 0 and the meter shows the station there; with TERM=tmux-256color (keypad in
+# application mode) KP+ steps up and KP- down as "+" and "-" do. Sintonia > Segnale only asks
+# for levels: the receiver gets no tuning command while it runs.
 . "$(dirname "$0")/lib.sh"
 export LC_ALL=C.UTF-8  # the pane's rows are cut by characters
 
@@ -27,7 +28,7 @@ commands() { grep -oE ' [RT][0-9]{4}\.[0-9]{3}\.[0-9][ACNWLU]\\r$' "$E2E_DIR/sim
 last_command_is() { [ "$(commands | tail -n 1)" = "$1" ]; }
 level_requests() { grep -cE ' Y\\r$' "$E2E_DIR/sim.log"; }
 
-e2e_run "clear; QVN_COM1=$E2E_DIR/com1 $qvnmain"
+e2e_run "clear; TERM=tmux-256color QVN_COM1=$E2E_DIR/com1 $qvnmain"
 e2e_wait_row 25 "ENTER per attivare l'opzione." || e2e_fail "qvnmain did not show its main menu"
 
 # Sintonia (four rows down from File), then Manuale.
@@ -74,6 +75,19 @@ e2e_wait_row 15 "║ ▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒�
 row="$(e2e_row 15)"
 bar="${row:31:34}"
 [ "$bar" = "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒            " ] || e2e_fail "the bar is not level K: \"$bar\""
+
+# The keypad: tmux sends KP+ as ESC O k and KP- as ESC O m while the pane's keypad is in
+# application mode, which curses set.
+[ "$(e2e_tmux display-message -p -t "$E2E_SESSION" '#{keypad_flag}')" = 1 ] ||
+  e2e_fail "the keypad is not in application mode"
+e2e_keys KP+
+e2e_poll 10 last_command_is T0145.575.0N || e2e_fail "KP+ did not tune 145.575: $(commands | tail -n 3)"
+e2e_expect_row 25 "ESC per terminare, S step, M modo di ricezione, A attenuatore, R registra"
+e2e_keys KP-
+e2e_poll 10 last_command_is T0145.550.0N || e2e_fail "KP- did not tune 145.550: $(commands | tail -n 3)"
+[ "$(commands | tail -n 2 | tr '\n' ' ')" = "T0145.575.0N T0145.550.0N " ] ||
+  e2e_fail "unexpected tuning sequence after KP+ and KP-: $(commands | tail -n 4 | tr '\n' ' ')"
+e2e_expect_row 25 "ESC per terminare, S step, M modo di ricezione, A attenuatore, R registra"
 
 e2e_keys Escape
 e2e_wait_row 25 "ENTER per attivare l'opzione." || e2e_fail "ESC did not leave manual tuning"
