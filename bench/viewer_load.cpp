@@ -17,6 +17,7 @@
 
 #include "platform/keyboard.h"
 #include "platform/platform.h"
+#include "screenlib/library.h"
 #include "screenlib/video.h"
 #include "screenlib/viewer.h"
 

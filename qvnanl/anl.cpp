@@ -20,6 +20,7 @@
 #include "platform/serial.h"
 #include "qvnanl/anl_shared.h"
 #include "screenlib/frames.h"
+#include "screenlib/library.h"
 #include "screenlib/video.h"
 
 namespace qvnanl {

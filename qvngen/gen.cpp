@@ -13,6 +13,7 @@
 #include "platform/cp437.h"
 #include "platform/files.h"
 #include "screenlib/frames.h"
+#include "screenlib/library.h"
 #include "screenlib/strings.h"
 #include "screenlib/video.h"
 #include "screenlib/viewer.h"

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "common/grafica.h"
+#include "screenlib/library.h"
 #include "screenlib/video.h"
 #include "screenlib/viewer.h"
 

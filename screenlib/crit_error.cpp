@@ -44,6 +44,12 @@ bool writing(CritOp op) {
 
 void Install_Crit_Error() { CritInstalled = 1; }
 
+void Reset_Crit_Error() {
+  CritOperation = 0;
+  AbortPrint = 0;
+  CritInstalled = 0;
+}
+
 int16_t Critical_Error_Handler(int16_t code) {
   uint8_t saved[kScreenBytes];
   Save_Screen(saved);

@@ -31,6 +31,8 @@ enum class CritOp { Open, Read, Write, Create, Delete, Rename };
 
 // Turns the dialogue on for Crit_Retry (every library program calls it once at start).
 void Install_Crit_Error();
+// The dialogue off, no answer given, print not stopped (screenlib/library).
+void Reset_Crit_Error();
 // The dialogue for one error code; the answer as above. Sets CritOperation (and AbortPrint).
 int16_t Critical_Error_Handler(int16_t code);
 

@@ -18,6 +18,12 @@ int16_t FieldLineNum = 0;
 uint8_t RecChanged = 0;
 uint8_t InputAbsolute = 0;
 
+void Reset_Fields() {
+  FieldLineNum = 0;
+  RecChanged = 0;
+  InputAbsolute = 0;
+}
+
 namespace {
 
 // Text of `value` left-justified (or right-justified) to `width`, written at (x, y).

@@ -12,6 +12,9 @@ extern int16_t FieldLineNum;
 extern uint8_t RecChanged;     // set to 1 by an edit that changes a value; never cleared here
 extern uint8_t InputAbsolute;  // text editor mode 0, 1 or 2
 
+// The field state of a form not yet begun, editor mode 0 (screenlib/library).
+void Reset_Fields();
+
 // Patterns: "A<width>,<allowed>" text, "C" date, "Y" yes/no, "<picture>,<min> <max>" number.
 void Ent_Scr(int16_t field, int16_t x, int16_t y, const char* label, const char* pattern,
              char* value);

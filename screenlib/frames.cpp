@@ -12,6 +12,8 @@
 
 int16_t CurKey = 0;
 
+void Reset_Frames() { CurKey = 0; }
+
 namespace {
 
 // top-left, bottom-left, vertical, horizontal, top-right, bottom-right

@@ -6,6 +6,9 @@
 
 extern int16_t CurKey;  // the last key read by Get_One_Char
 
+// No key read yet (screenlib/library).
+void Reset_Frames();
+
 // The key codes the library and the programs test.
 namespace Key {
 constexpr int16_t Enter = 13, Esc = 27, Tab = 9, Backspace = 8, CtrlBackspace = 127;

@@ -12,9 +12,6 @@
 #include "platform/display.h"
 #include "platform/files.h"
 #include "platform/screen.h"
-#include "screenlib/crit_error.h"
-#include "screenlib/fields.h"
-#include "screenlib/frames.h"
 
 static_assert(sizeof(platform::Cell) == 2, "a cell is two bytes of screen memory");
 
@@ -169,23 +166,7 @@ void Goto_XY(int16_t x, int16_t y) { platform::screen().move_cursor(x, y); }
 int16_t WhereX() { return static_cast<int16_t>(platform::screen().cursor_x()); }
 int16_t WhereY() { return static_cast<int16_t>(platform::screen().cursor_y()); }
 
-void Reset_Library() {
+void Reset_Video() {
   apply(kColour);
   CalDelay = 0;
-  CurKey = 0;
-  FieldLineNum = 0;
-  RecChanged = 0;
-  InputAbsolute = 0;
-  CritOperation = 0;
-  AbortPrint = 0;
-  CritInstalled = 0;
-}
-
-void Start_Library(const char* settings_file) {
-  Reset_Library();
-  Calibrate_Delay();
-  Get_Video_Mode(settings_file);
-  Install_Crit_Error();
-  AbortPrint = 0;
-  InputAbsolute = 0;
 }

@@ -57,9 +57,5 @@ void Goto_XY(int16_t x, int16_t y);
 int16_t WhereX();
 int16_t WhereY();
 
-// Puts every library global (colours, delay, keys, field and error-handler state) back to
-// its start value; programs call it first in their _run so each run starts clean.
-void Reset_Library();
-// How every library program starts: Reset_Library, the delay calibrated, the colours of
-// `settings_file` loaded, the critical-error dialogue installed (print and editor modes off).
-void Start_Library(const char* settings_file);
+// The colours of a colour screen, and the delay uncalibrated (screenlib/library).
+void Reset_Video();

@@ -9,6 +9,7 @@
 #include "screenlib/crit_error.h"
 #include "screenlib/fields.h"
 #include "screenlib/frames.h"
+#include "screenlib/library.h"
 #include "screenlib/viewer.h"
 
 VideoRecord CfgVidRec;

@@ -2,6 +2,7 @@
 // drawn as the configurator's samples.
 #include <cstdint>
 
+#include "screenlib/library.h"
 #include "screenlib/video.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tintset/tintset.h"

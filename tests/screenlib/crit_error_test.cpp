@@ -17,6 +17,7 @@
 #include "platform/platform.h"
 #include "screenlib/file_copy.h"
 #include "screenlib/frames.h"
+#include "screenlib/library.h"
 #include "screenlib/video.h"
 #include "tests/support/test_env.h"
 

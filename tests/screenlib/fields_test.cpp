@@ -9,6 +9,7 @@
 
 #include "platform/platform.h"
 #include "screenlib/frames.h"
+#include "screenlib/library.h"
 #include "screenlib/video.h"
 #include "tests/support/test_env.h"
 

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "screenlib/library.h"
 #include "screenlib/video.h"
 #include "tests/support/test_env.h"
 

@@ -8,6 +8,7 @@
 
 #include "platform/keyboard.h"
 #include "platform/platform.h"
+#include "screenlib/library.h"
 #include "screenlib/strings.h"
 #include "screenlib/video.h"
 #include "tests/support/test_env.h"

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "screenlib/library.h"
 #include "tests/support/test_env.h"
 
 namespace {

@@ -14,6 +14,7 @@
 
 #include "platform/keyboard.h"
 #include "screenlib/frames.h"
+#include "screenlib/library.h"
 #include "screenlib/strings.h"
 #include "screenlib/video.h"
 #include "tests/support/test_env.h"

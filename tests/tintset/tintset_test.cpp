@@ -6,6 +6,7 @@
 #include "platform/platform.h"
 #include "platform/screen.h"
 #include "screenlib/frames.h"
+#include "screenlib/library.h"
 #include "screenlib/video.h"
 #include "tests/support/test_env.h"
 #include "tintset/tintset.h"
