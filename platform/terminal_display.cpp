@@ -432,6 +432,8 @@ void start_session() {
     std::exit(1);
   }
   leave_alternate_screen();
+  // Keys waiting must not cut a refresh short: they are read at the next look anyway.
+  typeahead(-1);
   cbreak();
   noecho();
   nonl();

@@ -227,3 +227,26 @@ TEST(KeyDecoder, CharactersFollowTheLocale) {
   EXPECT_EQ(decode("xterm", "\xC3" "a"), std::vector<uint16_t>{0x1E61});   // cut character
   EXPECT_EQ(decode("xterm", "\xE2\x82\xAC"), std::vector<uint16_t>{});     // € has no byte
 }
+
+// Line noise or a terminal's reports must never leave the decoder stuck: after the delay
+// nothing is held and the next key reads as it should, whatever came before.
+TEST(KeyDecoder, GarbageNeverSwallowsTheNextKey) {
+  t::KeyDecoder d;
+  t::add_terminal_keys(d, "xterm");
+  const char alphabet[] = "\033\033\033[[O;;0123456789~$^@ABZakqx\r\t\x7f\x01\x80\xC3\xE2\xFF";
+  uint32_t rng = 2026;
+  std::vector<uint16_t> out;
+  for (int round = 0; round < 2000; ++round) {
+    int n = 1 + round % 40;
+    for (int i = 0; i < n; ++i) {
+      rng = rng * 1103515245u + 12345u;
+      d.feed(static_cast<uint8_t>(alphabet[(rng >> 16) % (sizeof alphabet - 1)]), out);
+    }
+    d.expire(out);
+    ASSERT_FALSE(d.holding()) << "round " << round;
+    out.clear();
+    for (unsigned char b : std::string("\033[B")) d.feed(b, out);
+    ASSERT_EQ(out, std::vector<uint16_t>{key::Down}) << "round " << round;
+    out.clear();
+  }
+}
