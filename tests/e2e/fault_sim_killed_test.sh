@@ -33,9 +33,10 @@ kill_sim() {
 requests() { cat "$E2E_DIR/sim-$1.log" 2>/dev/null | grep -c ' Y\\r$'; }
 asked() { [ "$(requests "$1")" -ge "$2" ]; }
 
-# kept ROW TEXT: a second after the kill the function's screen is still there, and ESC ends it.
+# kept ROW TEXT: once qvnmain has said the line is broken, the function's screen is still
+# there, and ESC ends it.
 kept_then_esc() {
-  sleep 1
+  e2e_wait_row 25 "interrotta" 20 || e2e_fail "the broken line was not said ($2): \"$(e2e_row 25)\""
   e2e_expect_row "$1" "$2"
   e2e_shell_is_back && e2e_fail "qvnmain ended when the receiver went"
   e2e_keys Escape

@@ -1,5 +1,7 @@
 // ORDINA killed with SIGKILL at random moments: the database must every time hold either
-// its old lines or the sorted ones, never be missing, empty or half written.
+// its old lines or the sorted ones, never be missing, empty or half written. The seed of the
+// records and of the moments is printed; QVN_TEST_SEED=<seed> runs with that one again (the
+// moments then repeat, what the sort reaches by each moment depends on the machine's load).
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -8,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <iostream>
 #include <random>
 #include <string>
@@ -22,6 +25,21 @@ namespace {
 
 constexpr int kRecords = 150000;
 constexpr int kKills = 50;
+
+// The seed from QVN_TEST_SEED when it is set, else a fresh one; false when the variable
+// holds no number.
+bool choose_seed(uint32_t& seed) {
+  const char* v = std::getenv("QVN_TEST_SEED");
+  if (v == nullptr || *v == '\0') {
+    seed = std::random_device{}();
+    return true;
+  }
+  char* end = nullptr;
+  const unsigned long long n = std::strtoull(v, &end, 10);
+  if (*end != '\0' || n > UINT32_MAX) return false;
+  seed = static_cast<uint32_t>(n);
+  return true;
+}
 
 // Runs "qvngen O" in a child that picks the only database with ENTER; returns its pid.
 pid_t start_ordina(TestEnv& env) {
@@ -41,7 +59,12 @@ pid_t start_ordina(TestEnv& env) {
 // moment of the sort may leave the database lost or partial.
 TEST(OrdinaCrash, KilledAtRandomMomentsTheDatabaseIsOldOrSorted) {
   TestEnv env;
-  std::mt19937 rng(std::random_device{}());
+  uint32_t seed = 0;
+  ASSERT_TRUE(choose_seed(seed)) << "QVN_TEST_SEED is not a number: "
+                                 << std::getenv("QVN_TEST_SEED");
+  std::cout << "seed " << seed << " (QVN_TEST_SEED=" << seed << " to run with it again)\n";
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::mt19937 rng(seed);
   std::vector<std::string> recs;
   const char* modes = "ACNWLU";
   for (int i = 0; i < kRecords; ++i) {
