@@ -1,6 +1,14 @@
+// The CSV reader and the field quoting.
 #include "qvndb/csv.h"
 
+#include <algorithm>
+
 namespace qvndb {
+namespace {
+// Line ends a quoted field may hold: enough for a note of a few lines, and it bounds the
+// work a stray quote causes (each row is scanned over at most this many lines).
+constexpr int kMaxLinesInField = 8;
+}  // namespace
 
 CsvReader::CsvReader(std::string_view text, char separator) : text_(text), sep_(separator) {
   if (text_.substr(0, 3) == "\xEF\xBB\xBF") pos_ = 3;
@@ -8,10 +16,29 @@ CsvReader::CsvReader(std::string_view text, char separator) : text_(text), sep_(
 
 bool CsvReader::next(CsvRow& row) {
   row.fields.clear();
+  row.unterminated = false;
   if (pos_ >= text_.size()) return false;
   row.line = line_;
+  const size_t start = pos_;
   std::string field;
   bool quoted = false;  // inside a quoted part of the field
+  int lines_inside = 0;
+  auto give_up = [&] {
+    // Back to the end of the row's first line: the next row starts on the line after it.
+    row.fields.clear();
+    row.unterminated = true;
+    size_t lf = text_.find('\n', start);
+    size_t cr = text_.find('\r', start);
+    size_t end = std::min(lf, cr);
+    if (end == std::string_view::npos) {
+      pos_ = text_.size();
+    } else {
+      pos_ = end + 1;
+      if (text_[end] == '\r' && pos_ < text_.size() && text_[pos_] == '\n') ++pos_;
+    }
+    line_ = row.line + 1;
+    return true;
+  };
   while (pos_ < text_.size()) {
     char c = text_[pos_++];
     if (quoted) {
@@ -21,9 +48,13 @@ bool CsvReader::next(CsvRow& row) {
           ++pos_;
         } else {
           quoted = false;
+          // A closing quote is followed by the separator, a line end or the end of the text.
+          if (pos_ < text_.size() && text_[pos_] != sep_ && text_[pos_] != '\r' &&
+              text_[pos_] != '\n' && lines_inside > 0)
+            return give_up();
         }
       } else {
-        if (c == '\n') ++line_;
+        if (c == '\n' && ++lines_inside > kMaxLinesInField) return give_up();
         field += c;
       }
     } else if (c == '"') {
@@ -33,13 +64,15 @@ bool CsvReader::next(CsvRow& row) {
       field.clear();
     } else if (c == '\n' || c == '\r') {
       if (c == '\r' && pos_ < text_.size() && text_[pos_] == '\n') ++pos_;
-      ++line_;
+      line_ += 1 + lines_inside;
       row.fields.push_back(std::move(field));
       return true;
     } else {
       field += c;
     }
   }
+  if (quoted) return give_up();
+  line_ += lines_inside;
   row.fields.push_back(std::move(field));
   return true;
 }

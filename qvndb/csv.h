@@ -1,6 +1,9 @@
 // Comma- or semicolon-separated text as rows of fields: quoted fields may hold separators,
-// doubled quotes and line ends; a byte-order mark at the start is dropped; CR LF and LF both
-// end a row. Linear in the size of the text, whatever its shape.
+// doubled quotes and up to 8 line ends; a byte-order mark at the start is dropped; CR LF and LF both
+// end a row. A quote that is never closed, holds more line ends, or is closed after a line end
+// with text right after it, makes its row unterminated: the row is given with that mark and reading goes on at the line after the
+// row's first, so one stray quote costs one row. Linear in the size of the text, whatever its
+// shape.
 #pragma once
 #include <string>
 #include <string_view>
@@ -11,6 +14,7 @@ namespace qvndb {
 struct CsvRow {
   int line = 0;  // 1-based line where the row starts
   std::vector<std::string> fields;
+  bool unterminated = false;  // a quote of the row does not close properly; fields are empty
 };
 
 class CsvReader {

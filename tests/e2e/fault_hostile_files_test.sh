@@ -1,8 +1,8 @@
 #!/bin/bash
 # Hostile bytes in a real terminal: a help text and file names holding escape sequences, BEL,
-# NUL, binary bytes and a newline are shown as code page 437 glyphs by qvnhlp's viewer and by
-# qvngen's directory picker; none reaches the terminal as a control sequence (the screen is
-# not cleared, the pane title stays, the terminal is sane afterwards).
+# NUL, binary bytes and a newline are shown as code page 437 glyphs by qvnhlp's viewer and as
+# '?' by qvngen's directory picker; none reaches the terminal as a control sequence (the
+# screen is not cleared, the pane title stays, the terminal is sane afterwards).
 . "$(dirname "$0")/lib.sh"
 export LC_ALL=C.UTF-8
 
@@ -29,7 +29,7 @@ printf '0\r\n' >"$E2E_DIR/"$'a\nb.db'
 printf '0\r\n' >"$E2E_DIR/"$'t\033]0;pwned\007.db'
 e2e_run "clear; $qvngen D"
 e2e_wait_for "Directory of *.*    4 files" || e2e_fail "the picker did not show"
-e2e_wait_for "←[2Jx.db      a◙b.db        qvn.hlp       t←]0;pwned•" || e2e_fail "the names are not shown as glyphs"
+e2e_wait_for "?[2Jx.db      a?b.db        qvn.hlp       t?]0;pwned?.»" || e2e_fail "the names are not shown safely"
 [ "$(title)" = "$title_before" ] || e2e_fail "a file name set the pane title: $(title)"
 e2e_keys Escape
 e2e_wait_shell 10 || e2e_fail "Esc did not end qvngen"

@@ -30,7 +30,8 @@ cd "$E2E_DIR" || e2e_fail "no working folder"
 # The tuning commands the receiver got, one a line.
 commands() { grep -oE ' [RT][0-9]{4}\.[0-9]{3}\.[0-9][ACNWLU]\\r$' sim.log | tr -d ' ' | sed 's/\\r$//'; }
 
-# 1. CHIRP CSV -> database. Line 6 (145.00625) is reported and skipped, line 7 is an empty slot.
+# 1. CHIRP CSV -> database. Line 6 (145.00625) and line 7 (an empty slot) are reported and
+# skipped.
 printf '\xef\xbb\xbf# 2 m e banda aerea\r\n'\
 'Location,Name,Frequency,Duplex,Offset,Tone,rToneFreq,cToneFreq,DtcsCode,DtcsPolarity,Mode,TStep,Skip,Comment,URCALL,RPT1CALL,RPT2CALL,DVCODE\r\n'\
 '0,TWR,124.675000,,0.000000,,88.5,88.5,023,NN,AM,25.00,,Torre Linate,,,,\r\n'\
@@ -43,7 +44,8 @@ printf '\xef\xbb\xbf# 2 m e banda aerea\r\n'\
 rc=$?
 [ "$rc" = 1 ] || e2e_fail "qvndb import gave $rc for a list with a skipped row: $(cat import.err)"
 grep -q '^chirp.csv:6: ' import.err || e2e_fail "the 6.25 kHz row was not reported: $(cat import.err)"
-[ "$(grep -c '^chirp.csv:' import.err)" = 1 ] || e2e_fail "other rows reported: $(cat import.err)"
+grep -q '^chirp.csv:7: nessuna frequenza' import.err || e2e_fail "the empty slot was not reported: $(cat import.err)"
+[ "$(grep -c '^chirp.csv:' import.err)" = 2 ] || e2e_fail "other rows reported: $(cat import.err)"
 rec() { printf '%-73s\r\n' "$1"; }
 { printf '0\r\n'; rec "T0124.675.0A  TWR Torre Linate"; rec "T0145.350.0N  QUIET Nessuno qui"
   rec "T0145.500.0N  S20 Simplex, chiamata"; } >lista.ref
@@ -145,7 +147,7 @@ cmp -s found.csv expected.csv || e2e_fail "found.csv is not the stored frequency
 
 # 5. Back to CHIRP: the exported list imports to the same database.
 "$qvndb" export lista.db back.csv 2>export.err || e2e_fail "qvndb export failed: $(cat export.err)"
-grep -q '^0,TWR,124.675000,' back.csv || e2e_fail "the export lost the name or frequency: $(cat back.csv)"
+grep -q '^0,TWR Torre Linate,124.675000,off,' back.csv || e2e_fail "the export lost the name or frequency: $(cat back.csv)"
 "$qvndb" import back.csv back.db 2>reimport.err || e2e_fail "the export does not import: $(cat reimport.err)"
 cmp -s back.db lista.db || e2e_fail "export and import changed the records: $(cat -A back.db)"
 

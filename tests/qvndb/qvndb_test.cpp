@@ -1,6 +1,13 @@
+// qvndb in-process: formats both ways, the reports of skipped rows, "-" for the standard
+// streams, the writer rule for outputs, and hostile input.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <sstream>
+#include <thread>
 
 #include "qvndb/qvndb.h"
 #include "tests/support/test_env.h"
@@ -12,10 +19,18 @@ struct Result {
   std::string out, err;
 };
 
-Result qvndb_cmd(std::vector<std::string> args) {
+Result qvndb_cmd(std::vector<std::string> args, const std::string& input = "") {
+  std::istringstream in(input);
   std::ostringstream out, err;
-  int rc = qvndb::run(args, out, err);
+  int rc = qvndb::run(args, in, out, err);
   return {rc, out.str(), err.str()};
+}
+
+// No byte of a message may act on a terminal.
+bool terminal_safe(const std::string& text) {
+  for (unsigned char c : text)
+    if ((c < 0x20 && c != '\n') || c == 0x7F) return false;
+  return true;
 }
 
 std::string record(const std::string& cmd, const std::string& comment) {
@@ -68,7 +83,8 @@ TEST(Qvndb, RoundTrip) {
   ASSERT_EQ(e.status, 0) << e.err;
   EXPECT_TRUE(has(env.read("list.csv"), "Attenuator"));
   // Narrow FM goes out as CHIRP's voice "FM", the mode the 2 m lists come in with.
-  EXPECT_TRUE(has(env.read("list.csv"), "\r\n0,PONTE,145.500000,,0.000000,,88.5,88.5,023,NN,FM,"))
+  // Receive-only (Duplex "off"); Name up to 16 characters cut at a word's end.
+  EXPECT_TRUE(has(env.read("list.csv"), "\r\n0,PONTE  Monte,145.500000,off,0.000000,,88.5,88.5,023,NN,FM,"))
       << env.read("list.csv");
   Result i = qvndb_cmd({"import", "list.csv", "back.db"});
   ASSERT_EQ(i.status, 0) << i.err;
@@ -105,7 +121,7 @@ TEST(Qvndb, ImportsChirpAndReportsBadRows) {
   EXPECT_TRUE(has(r.err, "chirp.csv:6:"));            // DV
   EXPECT_TRUE(has(r.err, "chirp.csv:8:"));            // 2033 MHz
   EXPECT_TRUE(has(r.err, "chirp.csv:10:"));           // too few columns
-  EXPECT_FALSE(has(r.err, "chirp.csv:4:"));           // frequency 0: an empty slot
+  EXPECT_TRUE(has(r.err, "chirp.csv:4: nessuna frequenza (0.000000 MHz): riga saltata"));
   EXPECT_EQ(env.read("out.db"), "0\r\n" + record("T0145.600.0N", "Ponte") +
                                     record("T0433.500.0N", "Torre, \"Nord\""));
 }
@@ -254,4 +270,264 @@ TEST(Qvndb, WarnsAboutNamesTheSuiteCannotReach) {
               c.too_long) << r.err;
     EXPECT_EQ(has(r.err, "non finisce in .db"), c.not_db) << r.err;
   }
+}
+
+// Guards against "-" taken as a file name: standard input in, standard output out.
+TEST(Qvndb, DashIsStandardInputAndOutput) {
+  TestEnv env;
+  Result i = qvndb_cmd({"import", "-", "-"}, "Name,Frequency,Mode\r\nA,145.5,FM\r\n");
+  ASSERT_EQ(i.status, 0) << i.err;
+  EXPECT_EQ(i.out, "0\r\n" + record("T0145.500.0N", "A"));
+  Result e = qvndb_cmd({"export", "-", "-"}, i.out);
+  ASSERT_EQ(e.status, 0) << e.err;
+  EXPECT_TRUE(has(e.out, "0,A,145.500000,off,")) << e.out;
+  Result c = qvndb_cmd({"check", "-"}, i.out);
+  EXPECT_EQ(c.status, 0) << c.out;
+  EXPECT_FALSE(env.exists("-"));
+}
+
+// Guards against bytes of a downloaded list (an OSC 52 clipboard write, a title, a reset)
+// reaching the terminal through the messages.
+TEST(Qvndb, TextFromTheListReachesStandardErrorAsGlyphs) {
+  TestEnv env;
+  const std::string payload = "\x1b]52;c;cHduZWQ=\x07\x1b]0;titolo\x07\x1b" "c\xc2\x9b" "2J";  // C1 CSI as UTF-8
+  env.write("list.csv", "Name,Frequency,Mode\r\nA,145.5," + payload + "\r\nB," + payload +
+                            ",FM\r\n");
+  Result r = qvndb_cmd({"import", "list.csv", "out.db"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(terminal_safe(r.err)) << r.err;
+  EXPECT_TRUE(has(r.err, "list.csv:2: modo \"?]52;c;cHduZWQ=??]0;titolo??c?2J\" sconosciuto"))
+      << r.err;
+  EXPECT_TRUE(has(r.err, "list.csv:3: frequenza \"?]52;c;cHduZWQ=??]0;titolo??c?2J\" non valida"))
+      << r.err;
+  // A file name of the same kind.
+  const std::string name = "x\x1b]0;t\x07.csv";
+  env.write(name, "Name,Frequency,Mode\r\nA,abc,FM\r\n");
+  Result n = qvndb_cmd({"import", name, "n.db"});
+  EXPECT_TRUE(terminal_safe(n.err)) << n.err;
+  EXPECT_TRUE(has(n.err, "x?]0;t?.csv:2:")) << n.err;
+}
+
+// Guards against a stray quote swallowing the rows after it without a word.
+TEST(Qvndb, AnUnterminatedQuoteCostsItsRowOnly) {
+  TestEnv env;
+  std::string csv = "Name,Frequency,Mode\r\nA,145.5,FM\r\n\"Ponte,145.6,FM\r\n";
+  std::string want = "0\r\n" + record("T0145.500.0N", "A");
+  for (int i = 0; i < 16; ++i) {
+    csv += "R" + std::to_string(i) + ",14" + std::to_string(i % 10) + ".7,FM\r\n";
+    want += record("T014" + std::to_string(i % 10) + ".700.0N", "R" + std::to_string(i));
+  }
+  csv += "\"Torre\",433.5,FM\r\n";
+  want += record("T0433.500.0N", "Torre");
+  env.write("list.csv", csv);
+  Result r = qvndb_cmd({"import", "list.csv", "out.db"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(has(r.err, "list.csv:3: virgolette non chiuse: riga saltata")) << r.err;
+  EXPECT_TRUE(has(r.err, "18 record scritti in out.db, 1 righe saltate")) << r.err;
+  EXPECT_EQ(env.read("out.db"), want);
+  // The same at the end of the text, and in a bookmarks list.
+  env.write("end.csv", "Name,Frequency,Mode\r\nA,145.5,FM\r\nB,\"145.6,FM");
+  Result e = qvndb_cmd({"import", "end.csv", "end.db"});
+  EXPECT_TRUE(has(e.err, "end.csv:3: virgolette non chiuse")) << e.err;
+  EXPECT_EQ(env.read("end.db"), "0\r\n" + record("T0145.500.0N", "A"));
+}
+
+// Guards against rows skipped without a count, a reason or a unit, and against an
+// out-of-range value called "not a multiple of 100 Hz".
+TEST(Qvndb, EverySkippedRowIsCountedWithItsReasonAndValue) {
+  TestEnv env;
+  env.write("chirp.csv", "Name,Frequency,Mode\r\n"
+                         "Vuota,,FM\r\n"
+                         "Zero,0,FM\r\n"
+                         "Satellite,10489.5,USB\r\n"
+                         "Fuori,145.00625,FM\r\n"
+                         "Testo,abc,FM\r\n"
+                         "Buona,145.5,FM\r\n");
+  Result c = qvndb_cmd({"import", "chirp.csv", "c.db"});
+  EXPECT_EQ(c.status, 1);
+  for (const char* line : {
+           "chirp.csv:2: nessuna frequenza: riga saltata",
+           "chirp.csv:3: nessuna frequenza (0 MHz): riga saltata",
+           "chirp.csv:4: 10489.5 MHz fuori da 100 kHz .. 2032 MHz: riga saltata",
+           "chirp.csv:5: 145.00625 MHz non e` sulla griglia di 100 Hz (--round la arrotonda): riga saltata",
+           "chirp.csv:6: frequenza \"abc\" non valida: riga saltata",
+           "qvndb: 1 record scritti in c.db, 5 righe saltate",
+       })
+    EXPECT_TRUE(has(c.err, line)) << line << "\n" << c.err;
+  env.write("bm.csv", "# Frequency ;  Name ; Modulation ;  Bandwidth; Tags\n"
+                      "99999; Basso; AM; 10000; Untagged\n"
+                      "33439999; gqrx; Narrow FM; 10000; Untagged\n");
+  Result b = qvndb_cmd({"import", "bm.csv", "b.db"});
+  EXPECT_TRUE(has(b.err, "bm.csv:2: 99999 Hz fuori da 100 kHz .. 2032 MHz")) << b.err;
+  EXPECT_TRUE(has(b.err, "bm.csv:3: 33439999 Hz non e` sulla griglia di 100 Hz")) << b.err;
+}
+
+// Guards against --round moving values silently, or moving a value onto the grid outside
+// the receiver's range.
+TEST(Qvndb, RoundPutsValuesOnTheGridAndSaysSo) {
+  TestEnv env;
+  env.write("bm.csv", "# Frequency ;  Name ; Modulation ;  Bandwidth; Tags\n"
+                      "33439999; gqrx; Narrow FM; 10000; Untagged\n"
+                      "145500049; sotto; AM; 10000; Untagged\n"
+                      "145500050; sopra; AM; 10000; Untagged\n"
+                      "145500000; esatta; AM; 10000; Untagged\n"
+                      "99949; fuori; AM; 10000; Untagged\n");
+  Result r = qvndb_cmd({"import", "bm.csv", "out.db", "--round"});
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_TRUE(has(r.err, "bm.csv:2: 33439999 Hz arrotondata a 33440000 Hz")) << r.err;
+  EXPECT_TRUE(has(r.err, "bm.csv:6: 99949 Hz fuori da 100 kHz .. 2032 MHz")) << r.err;
+  EXPECT_TRUE(has(r.err, "4 record scritti in out.db, 1 righe saltate, 3 frequenze arrotondate"))
+      << r.err;
+  EXPECT_EQ(env.read("out.db"), "0\r\n" + record("T0033.440.0N", "gqrx") +
+                                    record("T0145.500.0A", "sotto") +
+                                    record("T0145.500.1A", "sopra") +
+                                    record("T0145.500.0A", "esatta"));
+  env.write("c.csv", "Name,Frequency,Mode\r\nX,145.0062501,FM\r\n");
+  Result m = qvndb_cmd({"import", "-r", "c.csv", "c.db"});
+  EXPECT_EQ(m.status, 0) << m.err;
+  EXPECT_TRUE(has(m.err, "145.0062501 MHz arrotondata a 145.006300 MHz")) << m.err;
+}
+
+// Guards against Latin-1 bytes swallowing the letters after them ("Caf\xe9 Z\xfcrich" read as
+// "Caf??h").
+TEST(Qvndb, TextThatIsNotUtf8IsReadAsWindows1252WithOneWarning) {
+  TestEnv env;
+  env.write("l.csv", "Name,Frequency,Mode\r\nCaf\xe9 Z\xfcrich,145.5,FM\r\n\x93Nord\x94,145.6,FM\r\n");
+  Result r = qvndb_cmd({"import", "l.csv", "out.db"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  size_t warn = r.err.find("Windows-1252");
+  EXPECT_NE(warn, std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("Windows-1252", warn + 1), std::string::npos) << "one warning";
+  // In the database, code page 437: e acute 0x82, u diaeresis 0x81; curly quotes have no
+  // glyph there.
+  EXPECT_EQ(env.read("out.db"), "0\r\n" + record("T0145.500.0N", "Caf\x82 Z\x81rich") +
+                                    record("T0145.600.0N", "?Nord?"));
+}
+
+// Guards against export and import treating an existing output differently, and against a
+// stream output (a pipe) replaced by a file.
+TEST(Qvndb, ExistingOutputsAndStreams) {
+  TestEnv env;
+  env.write("radio.db", "0\r\n" + record("T0145.500.0N", "A"));
+  env.write("l.csv", "Name,Frequency,Mode\r\nA,145.5,FM\r\n");
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"import", "l.csv", "old.txt"},
+                                             {"export", "radio.db", "old.txt"},
+                                             {"log2csv", "radio.db", "old.txt"}}) {
+    SCOPED_TRACE(args[0]);
+    env.write("old.txt", "old\r\n");
+    Result r = qvndb_cmd(args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_TRUE(has(r.err, "qvndb: old.txt: esiste gia`: usa --force per sostituirlo")) << r.err;
+    EXPECT_EQ(env.read("old.txt"), "old\r\n");
+    std::vector<std::string> forced = args;
+    forced.push_back("-f");
+    EXPECT_NE(qvndb_cmd(forced).status, 2);
+    EXPECT_NE(env.read("old.txt"), "old\r\n");
+  }
+  // A FIFO with a reader is written as a stream and stays a FIFO.
+  ASSERT_EQ(::mkfifo((env.dir / "pipe").c_str(), 0644), 0);
+  std::string got;
+  std::thread reader([&] {
+    int fd = ::open((env.dir / "pipe").c_str(), O_RDONLY);
+    char buf[4096];
+    ssize_t n;
+    while ((n = ::read(fd, buf, sizeof buf)) > 0) got.append(buf, static_cast<size_t>(n));
+    ::close(fd);
+  });
+  Result p{2, "", ""};
+  for (int i = 0; i < 20000; ++i) {
+    p = qvndb_cmd({"export", "radio.db", "pipe"});
+    if (!has(p.err, "nessuno legge")) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  reader.join();
+  EXPECT_EQ(p.status, 0) << p.err;
+  EXPECT_TRUE(has(got, "0,A,145.500000,off,")) << got;
+  EXPECT_TRUE(std::filesystem::is_fifo(env.dir / "pipe"));
+  // No reader: a message at once, no hang, no file.
+  Result none = qvndb_cmd({"export", "radio.db", "pipe"});
+  EXPECT_EQ(none.status, 2);
+  EXPECT_TRUE(has(none.err, "qvndb: pipe: non posso scrivere: nessuno legge")) << none.err;
+  EXPECT_TRUE(std::filesystem::is_fifo(env.dir / "pipe"));
+}
+
+// Guards against reading without end from a device or blocking on a FIFO, and against an
+// abort on a file too large to hold.
+TEST(Qvndb, DevicesFifosAndHugeInputsAreRefusedWithAMessage) {
+  TestEnv env;
+  ASSERT_EQ(::mkfifo((env.dir / "pipe.csv").c_str(), 0644), 0);
+  for (const char* in : {"/dev/zero", "pipe.csv"}) {
+    SCOPED_TRACE(in);
+    for (const char* sub : {"import", "export", "log2csv"}) {
+      Result r = qvndb_cmd({sub, in, "out.db"});
+      EXPECT_EQ(r.status, 2);
+      EXPECT_TRUE(has(r.err, std::string("qvndb: ") + in + ": non e` un file normale")) << r.err;
+    }
+    EXPECT_EQ(qvndb_cmd({"check", in}).status, 2);
+  }
+  EXPECT_FALSE(env.exists("out.db"));
+  env.write("big.csv", "Name,Frequency,Mode\r\nA,145.5,FM\r\n");
+  env.files.fake_size("big.csv", off_t{1} << 40);
+  Result b = qvndb_cmd({"import", "big.csv", "out.db"});
+  EXPECT_EQ(b.status, 2);
+  EXPECT_TRUE(has(b.err, "qvndb: big.csv: file troppo grande")) << b.err;
+}
+
+// Guards against CHIRP export making repeaters simplex, splitting names at the first blank,
+// or an export that does not import back to the same records.
+TEST(Qvndb, ChirpNamesAreCutAtAWordsEndAndTheRoundTripHolds) {
+  TestEnv env;
+  struct Case {
+    const char* comment;
+    const char* name;
+    const char* rest;
+  };
+  const Case cases[] = {
+      {"SEA 01", "SEA 01", ""},
+      {"RADIOFARO-LUNGO beacon", "RADIOFARO-LUNGO", "beacon"},
+      {"Ponte Monte Cucco ripetitore", "Ponte Monte", "Cucco ripetitore"},
+      {"ABCDEFGHIJKLMNOPQRSTU x", "", "ABCDEFGHIJKLMNOPQRSTU x"},
+      {"  due blank davanti", "", "  due blank davanti"},
+      {"A  B", "A  B", ""},
+  };
+  std::string db = "0\r\n";
+  for (const Case& c : cases) db += record("T0145.500.0N", c.comment);
+  env.write("radio.db", db);
+  Result e = qvndb_cmd({"export", "radio.db", "-"});
+  ASSERT_EQ(e.status, 0) << e.err;
+  int location = 0;
+  for (const Case& c : cases) {
+    std::string row = std::to_string(location++) + "," + c.name + ",145.500000,off,";
+    EXPECT_TRUE(has(e.out, "\r\n" + row)) << row << "\n" << e.out;
+    EXPECT_TRUE(has(e.out, std::string(",5.00,,") + c.rest + ",,,,\r\n")) << c.rest;
+  }
+  Result i = qvndb_cmd({"import", "-", "-"}, e.out);
+  ASSERT_EQ(i.status, 0) << i.err;
+  EXPECT_EQ(i.out, db);
+}
+
+// Guards against a usage error burying its one line under the whole help.
+TEST(Qvndb, UsageErrorsAreOneLineAndVersionAndShortForms) {
+  TestEnv env;
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {}, {"frulla"}, {"import", "x"}, {"export", "-F", "xml", "a", "b"}, {"check"},
+           {"log2csv", "--presto", "a", "b"}}) {
+    Result r = qvndb_cmd(args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 2) << r.err;
+    EXPECT_TRUE(has(r.err, "\nVedi 'qvndb --help'.\n")) << r.err;
+    EXPECT_TRUE(r.out.empty());
+  }
+  for (const char* v : {"--version", "-V"}) {
+    Result r = qvndb_cmd({v});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "qvndb 3.01\n");
+  }
+  Result h = qvndb_cmd({"-h"});
+  EXPECT_EQ(h.status, 0);
+  EXPECT_TRUE(has(h.out, "qvndb import"));
+  env.write("radio.db", "0\r\n" + record("T0145.500.0N", "A"));
+  EXPECT_EQ(qvndb_cmd({"export", "-F", "bookmarks", "radio.db", "bm.csv"}).status, 0);
+  EXPECT_TRUE(has(env.read("bm.csv"), "Narrow FM"));
 }

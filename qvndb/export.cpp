@@ -1,0 +1,116 @@
+// qvndb export: a database as CHIRP's CSV or as a bookmarks list.
+#include <cstdio>
+#include <ostream>
+
+#include "common/command_string.h"
+#include "platform/cp437.h"
+#include "qvndb/csv.h"
+#include "qvndb/modes.h"
+#include "qvndb/tool.h"
+
+namespace qvndb {
+
+namespace {
+
+const char* const kHelp =
+    "Uso: qvndb export IN.db OUT.csv [-F|--format chirp|bookmarks] [-f|--force]\n"
+    "Scrive i record di un Data_Base come CSV di CHIRP (predefinito) o come file di segnalibri.\n"
+    "CHIRP: Location da 0; Name = quanto del commento sta in 16 caratteri, tagliato alla fine\n"
+    "di una parola, Comment = il resto (import li riunisce: lo stesso record); ogni canale e`\n"
+    "di sola ricezione (Duplex \"off\"): il Data_Base non ha dati di trasmissione. Se qualche\n"
+    "record ha l'attenuatore inserito si aggiunge la colonna Attenuator.\n"
+    "Il modo N (FM stretta) diventa \"FM\" di CHIRP, il modo dei canali in fonia.\n"
+    "Segnalibri: frequenza in Hz, nome = commento, modulazione e larghezza di banda dal modo.\n"
+    "IN.db \"-\" e` lo standard input, OUT.csv \"-\" lo standard output; una pipe o un\n"
+    "dispositivo sono scritti come flusso. OUT.csv esistente non viene sovrascritto senza\n"
+    "--force.\n"
+    "Uscita: 0 fatto, 1 record non validi saltati, 2 errore d'uso o di file.\n";
+
+constexpr size_t kNameMax = 16;
+
+// Name: the longest start of the comment that ends at a word's end within kNameMax
+// characters; Comment: what follows the one blank after it. Import joins them with one blank,
+// so the record comes back the same.
+void split_name(const std::string& comment, std::string& name, std::string& rest) {
+  name.clear();
+  rest = comment;
+  if (comment.empty() || comment[0] == ' ') return;
+  for (size_t k = std::min(kNameMax, comment.size()); k > 0; --k) {
+    if ((k == comment.size() || comment[k] == ' ') && comment[k - 1] != ' ') {
+      name = comment.substr(0, k);
+      rest = k == comment.size() ? "" : comment.substr(k + 1);
+      return;
+    }
+  }
+}
+
+std::string chirp_csv(const std::vector<DbRecord>& records) {
+  bool any_att = false;
+  for (const auto& r : records) any_att |= r.cmd[0] == cmdstring::kAttenuatorIn;
+  std::string csv =
+      "Location,Name,Frequency,Duplex,Offset,Tone,rToneFreq,cToneFreq,DtcsCode,DtcsPolarity,"
+      "Mode,TStep,Skip,Comment,URCALL,RPT1CALL,RPT2CALL,DVCODE";
+  csv += any_att ? ",Attenuator\r\n" : "\r\n";
+  int location = 0;
+  for (const auto& r : records) {
+    std::string name, rest;
+    split_name(r.comment, name, rest);
+    const Mode* m = mode_of(r.cmd[11]);
+    csv += std::to_string(location++) + "," + csv_field(platform::cp437_to_utf8(name), ',') + "," +
+           mhz_text(cmdstring::leading_count(r.cmd)) + ",off,0.000000,,88.5,88.5,023,NN," +
+           (m ? m->chirp : "") + ",5.00,," + csv_field(platform::cp437_to_utf8(rest), ',') + ",,,,";
+    if (any_att) csv += r.cmd[0] == cmdstring::kAttenuatorIn ? ",on" : ",off";
+    csv += "\r\n";
+  }
+  return csv;
+}
+
+std::string bookmarks_file(const std::vector<DbRecord>& records) {
+  std::string out =
+      "# Tag name          ;  color\nUntagged            ; #c0c0c0\n\n"
+      "# Frequency ;  Name                     ; Modulation          ;  Bandwidth; Tags\n";
+  for (const auto& r : records) {
+    std::string name = platform::cp437_to_utf8(r.comment);
+    for (char& c : name)
+      if (c == ';') c = ',';
+    const Mode* m = mode_of(r.cmd[11]);
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%12lld; ",
+                  static_cast<long long>(cmdstring::leading_count(r.cmd)) * cmdstring::kHzPerCount);
+    out += buf + name + "; " + (m ? m->bookmark : "USB") + "; " +
+           std::to_string(m ? m->bandwidth_hz : 2800) + "; Untagged\n";
+  }
+  return out;
+}
+
+}  // namespace
+
+int cmd_export(const std::vector<std::string>& args, Tool& t) {
+  if (want_help(args)) {
+    t.out << kHelp;
+    return kDone;
+  }
+  std::string format = "chirp";
+  bool force = false;
+  std::vector<std::string> files;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if ((a == "--format" || a == "-F") && i + 1 < args.size()) format = args[++i];
+    else if (a.rfind("--format=", 0) == 0) format = a.substr(9);
+    else if (a == "--force" || a == "-f") force = true;
+    else if (is_option(a)) return t.usage("qvndb export: opzione sconosciuta o incompleta " + a);
+    else files.push_back(a);
+  }
+  if (format != "chirp" && format != "bookmarks")
+    return t.usage("qvndb export: formato \"" + format + "\" sconosciuto (chirp o bookmarks)");
+  if (files.size() != 2) return t.usage("qvndb export: servono IN.db e OUT.csv");
+  if (t.refuses_existing(files[1], force)) return kBadUse;
+  std::vector<DbRecord> records;
+  int bad = 0;
+  if (!read_db(t, files[0], records, bad)) return kBadUse;
+  std::string data = format == "chirp" ? chirp_csv(records) : bookmarks_file(records);
+  if (!t.write_output(files[1], data, true)) return kBadUse;
+  return bad ? kProblems : kDone;
+}
+
+}  // namespace qvndb

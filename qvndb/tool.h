@@ -1,0 +1,63 @@
+// What the sub-commands of qvndb share: the streams, the reading and writing of files (with
+// "-" for standard input and output), messages that show text from outside only as glyphs,
+// and the records of a database.
+#pragma once
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qvndb {
+
+constexpr int kDone = 0, kProblems = 1, kBadUse = 2;
+
+struct Tool {
+  std::istream& in;
+  std::ostream& out;
+  std::ostream& err;
+
+  // A usage error: one line, then where the help is.
+  int usage(const std::string& line);
+  // "qvndb: NAME: text" on standard error, the name shown safely.
+  void say(const std::string& name, const std::string& text);
+  // Reads a whole input ("-": standard input); a file that is not UTF-8 is read as
+  // Windows-1252 (one warning). Reports and returns false when it cannot.
+  bool read_input(const std::string& name, std::string& text);
+  // Writes an output: "-" to standard output, a pipe, terminal or device as a stream, a
+  // regular file replaced whole (the writer rule), an existing one only with `force`.
+  bool write_output(const std::string& name, const std::string& data, bool force);
+  // Whether an existing output would be refused without --force (reported).
+  bool refuses_existing(const std::string& name, bool force);
+};
+
+// Text from outside as it may reach a terminal: valid UTF-8 kept, control characters and
+// bytes that are not UTF-8 as '?'.
+std::string shown(std::string_view text);
+// Windows-1252 as UTF-8 (its undefined bytes as '?').
+std::string windows1252_to_utf8(std::string_view text);
+bool valid_utf8(std::string_view text);
+
+std::string trim(std::string_view s);
+std::string upper(std::string_view s);
+bool want_help(const std::vector<std::string>& args);
+bool is_option(const std::string& a);  // "-x", "--x"; "-" alone is a name
+
+struct DbRecord {
+  int line;
+  std::string cmd;      // 12 characters
+  std::string comment;  // code page 437, blanks at the end removed
+};
+// Records of a database; false (reported) when the file is not one. `bad` counts records
+// skipped (reported with their lines).
+bool read_db(Tool& t, const std::string& name, std::vector<DbRecord>& records, int& bad);
+
+// "145.500000" for a count of 100 Hz.
+std::string mhz_text(int32_t count);
+
+int cmd_import(const std::vector<std::string>& args, Tool& t);
+int cmd_export(const std::vector<std::string>& args, Tool& t);
+int cmd_check(const std::vector<std::string>& args, Tool& t);
+int cmd_log2csv(const std::vector<std::string>& args, Tool& t);
+
+}  // namespace qvndb
