@@ -68,19 +68,31 @@ TEST(Qvnmain, BannerFramesTheScreenWithTheTitleAndItsVerticalSides) {
   // Guards against a banner row cut at the wrong length or a side letter out of place.
   Program p;
   p.run_to_menu({});
-  const std::string T = "QUORVAN ver 3.01  By T.Brugola  Q5-2047";
-  EXPECT_EQ(p.env.row(1), (T + "    " + T).substr(0, 77) + "Q  ");
-  const std::string V = "QUORVAN ver 3.01 By T.B";
-  for (int k = 2; k <= 22; ++k) {
-    SCOPED_TRACE(k);
-    EXPECT_EQ(p.env.text(1, k, 1), V.substr(static_cast<size_t>(k - 1), 1));
-    EXPECT_EQ(p.env.text(78, k, 1), V.substr(static_cast<size_t>(k - 1), 1));
-    EXPECT_EQ(p.env.text(79, k, 2), "  ");
-  }
-  EXPECT_EQ(p.env.row(2), "U" + std::string(76, ' ') + "U  ");
-  std::string foot = ".Q5-2047  QUORVAN ver 3.01 By T.Brugola  Q5-2047   QUORVAN ver 3.01  By T. ";
-  foot.resize(76, ' ');
-  EXPECT_EQ(p.env.row(23), "B" + foot + "B  ");
+  // The main menu stands over the banner's inside.
+  EXPECT_EQ(p.env.rows(1, 23),
+            "QUORVAN ver 3.01  By T.Brugola  Q5-2047    QUORVAN ver 3.01  By T.Brugola  Q5Q\n"
+            "U                                                                            U\n"
+            "O                                                                            O\n"
+            "R                                                                            R\n"
+            "V                                                                            V\n"
+            "A            ╔═════════════════╗                                             A\n"
+            "N            ║-> File        <-║                                             N\n"
+            "             ║   Data_Base     ║\n"
+            "v            ║   Monitorizza   ║                                             v\n"
+            "e            ║   Sintonia      ║                                             e\n"
+            "r            ║   Parametri     ║                                             r\n"
+            "             ║   Spiegazioni   ║\n"
+            "3            ║                 ║                                             3\n"
+            ".            ║   FINE          ║                                             .\n"
+            "0            ╚═════════════════╝                                             0\n"
+            "1                                                                            1\n"
+            "\n"
+            "B                                                                            B\n"
+            "y                                                                            y\n"
+            "\n"
+            "T                                                                            T\n"
+            ".                                                                            .\n"
+            "B.Q5-2047  QUORVAN ver 3.01 By T.Brugola  Q5-2047   QUORVAN ver 3.01  By T.  B");
   EXPECT_EQ(p.env.screen().row_bytes(24), "\xFF" + std::string(79, ' '));
 }
 
@@ -360,10 +372,12 @@ TEST(Qvnmain, FineLeavesTheFlagAndTheClosingBannerAtTheTopAndTheCursorOnRow10) {
       EXPECT_EQ(p.env.attr(x, y), want) << x << "," << y;
     }
   }
-  EXPECT_EQ(p.env.row(7), std::string(21, ' ') + "QUORVAN ver 3.01  By T.Brugola  Q5-2047" +
-                              std::string(20, ' '));
-  for (int y : {1, 2, 3, 4, 8, 9, 10, 11, 24, 25})
-    EXPECT_EQ(p.env.row(y), std::string(80, ' ')) << y;
+  EXPECT_EQ(p.env.rows(1, 25),
+            "\n\n\n\n"
+            "                   ╔══════════════╔══════════════╔═════════════╗\n"
+            "                   ╚══════════════╚══════════════╚═════════════╝\n"
+            "                     QUORVAN ver 3.01  By T.Brugola  Q5-2047\n"
+            "\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n");
   EXPECT_EQ(p.env.screen().cursor_x(), 1);
   EXPECT_EQ(p.env.screen().cursor_y(), 10);
   EXPECT_EQ(p.env.screen().cursor_shape(), platform::kCursorBlock);

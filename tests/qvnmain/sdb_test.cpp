@@ -122,15 +122,6 @@ TEST_F(SdbTest, FileThatIsNotADatabaseIsRefusedWithItsMessage) {
   EXPECT_EQ(env.speaker.bells(), 1);
 }
 
-TEST_F(SdbTest, HeaderZeroBlankIsAccepted) {
-  env.write("prova.db", "0 \r\nT0145.000.0N  UNO\r\n");
-  env.keys.type("prova.db\r");
-  ScanPort& port = install_scan(silence());
-  esc_at_tune(port, 2);
-  scan_db();
-  EXPECT_EQ(port.tunes, (V{"T0145.000.0N", "T0145.000.0N"}));
-}
-
 // Guards against the listing missing databases whose names differ in case, or showing others.
 TEST_F(SdbTest, ListsTheDatabasesBeforeThePromptAndCancelsOnEsc) {
   env.write("alfa.db", "0\r\n");
@@ -149,14 +140,30 @@ TEST_F(SdbTest, ListsTheDatabasesBeforeThePromptAndCancelsOnEsc) {
   EXPECT_EQ(env.text(2, 25, 78), std::string(78, ' ')) << "the notice is cleared after its key";
 }
 
-// Guards against lines that cannot hold a command string reaching the receiver.
-TEST_F(SdbTest, ShortLinesAreSkippedNotSent) {
-  env.write("prova.db", "0\r\nT0145\r\n\r\nT0145.025.0N  X\r\nR0145.5\r\n");
-  env.keys.type("prova.db\r");
-  ScanPort& port = install_scan(silence());
-  esc_at_tune(port, 2);
-  scan_db();
-  EXPECT_EQ(port.tunes, (V{"T0145.025.0N", "T0145.025.0N"}));
+// Guards against lines that cannot hold a command string reaching the receiver, and against
+// a header "0 " being refused: what each file sends until ESC at the second command string.
+TEST_F(SdbTest, WhatEachFileSends) {
+  const struct {
+    const char* caso;
+    std::string testo;
+    V inviate;
+  } casi[] = {
+      {"two records", kDb, {"T0145.000.0N", "T0145.500.0N"}},
+      {"header zero blank", "0 \r\nT0145.000.0N  UNO\r\n", {"T0145.000.0N", "T0145.000.0N"}},
+      {"short lines skipped", "0\r\nT0145\r\n\r\nT0145.025.0N  X\r\nR0145.5\r\n",
+       {"T0145.025.0N", "T0145.025.0N"}},
+  };
+  for (const auto& c : casi) {
+    SCOPED_TRACE(c.caso);
+    link_reset();
+    tuning = TuningState{};
+    env.write("prova.db", c.testo);
+    env.keys.type("prova.db\r");
+    ScanPort& port = install_scan(silence());
+    esc_at_tune(port, 2);
+    scan_db();
+    EXPECT_EQ(port.tunes, c.inviate);
+  }
 }
 
 // Guards against a scan that keeps the file open after ESC, or cannot be started again.
