@@ -18,8 +18,16 @@ stop_rig() {
   e2e_cleanup
 }
 trap stop_rig EXIT
-rig() { rigctl -m 2 -r "$address" "$@" 2>/dev/null; }
-rig_answers() { [ -n "$(rig f)" ]; }
+# rigctld 4.5 can drop a client that connects while it still closes the previous one's
+# socket: a read-back that got nothing is asked again.
+rig() {
+  local out="" try
+  for try in 1 2 3; do
+    out="$(rigctl -m 2 -r "$address" "$@" 2>/dev/null)" && [ -n "$out" ] && break
+  done
+  printf '%s\n' "$out"
+}
+rig_answers() { [ -n "$(rigctl -m 2 -r "$address" f 2>/dev/null)" ]; }
 # A loopback address of its own and a random port: rigctld ends at once when the port is
 # taken, and the next try draws another.
 for try in 1 2 3 4 5; do

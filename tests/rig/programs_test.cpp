@@ -192,8 +192,8 @@ TEST_P(RigProgram, RangeScannerLeavesTheRigOnEachChannelInTurn) {
     ASSERT_FALSE(probe->replies.empty());
     for (int16_t v : probe->replies) EXPECT_TRUE(is_level(v)) << v;
     if (server) {
-      EXPECT_EQ(server->rigctl("f"), "145000000\n") << "rigctl reads the rig back on F1";
-      EXPECT_EQ(server->rigctl("l ATT"), std::to_string(c.att_db) + "\n");
+      EXPECT_EQ(server->rigctl("f l ATT"), "145000000\n" + std::to_string(c.att_db) + "\n")
+          << "rigctl reads the rig back on F1";
     }
   }
   rig_cleanup(caps);

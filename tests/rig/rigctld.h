@@ -2,6 +2,8 @@
 // loopback address of its own (127.x.y.z, drawn at random, so tests running side by side
 // cannot meet on one port) for as long as the object lives. It is killed and reaped when the object goes, and by
 // the kernel if the test process dies first (PR_SET_PDEATHSIG), so none outlives a test.
+// Readiness is its socket listening, not a trial connection: rigctld 4.5 can drop a client
+// that connects while it is still closing the previous one's socket.
 #pragma once
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -14,7 +16,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <random>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -55,7 +59,7 @@ class Rigctld {
     }
     pid_ = pid;
     for (int i = 0; i < 2000; ++i) {  // up to 20 s on a loaded machine
-      if (accepts()) return true;
+      if (listening()) return true;
       int status;
       if (waitpid(pid_, &status, WNOHANG) == pid_) break;  // it could not take the port
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -72,6 +76,7 @@ class Rigctld {
   }
 
   // The output of one `rigctl -m 2` run against it, e.g. rigctl("f") gives "145500000\n".
+  // Several commands go in one run: one connection, none closing while the next opens.
   std::string rigctl(const std::string& commands) const {
     const std::string cmd = "rigctl -m 2 -r " + address() + " " + commands + " 2>/dev/null";
     std::string out;
@@ -104,14 +109,17 @@ class Rigctld {
     return port;
   }
 
-  bool accepts() const {
-    const int s = socket(AF_INET, SOCK_STREAM, 0);
-    if (s < 0) return false;
-    sockaddr_in a = loopback();
-    a.sin_port = htons(static_cast<uint16_t>(port_));
-    const bool ok = connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-    close(s);
-    return ok;
+  // The kernel's table of TCP sockets has ours in state LISTEN (0A).
+  bool listening() const {
+    char want[32];
+    std::snprintf(want, sizeof want, "%08X:%04X", loopback().sin_addr.s_addr, port_);
+    std::ifstream tcp("/proc/net/tcp");
+    for (std::string line; std::getline(tcp, line);) {
+      std::istringstream in(line);
+      std::string slot, local, remote, state;
+      if (in >> slot >> local >> remote >> state && local == want && state == "0A") return true;
+    }
+    return false;
   }
 
   std::string host_;
