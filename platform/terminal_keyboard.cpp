@@ -127,7 +127,8 @@ class TerminalKeyboard : public Keyboard {
       if (poll(&p, 1, 0) != 1 || !(p.revents & POLLIN)) break;
       unsigned char buf[256];
       ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
-      if (n == 0) raise(SIGHUP);  // end of input: the terminal hung up
+      // End of input or a read error: the terminal hung up (a pty gives EIO).
+      if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) raise(SIGHUP);
       if (n <= 0) break;
       for (ssize_t i = 0; i < n; ++i) decoder_.feed(buf[i], keys);
       last_byte_us_ = mono_us();
