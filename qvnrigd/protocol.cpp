@@ -412,9 +412,17 @@ Protocol::Result Protocol::dump_caps(const Args&) {
   s += "PTT type:\tNone\n";
   s += "Frequency range:\t100000 Hz - 2032000000 Hz, step 100 Hz\n";
   s += "Mode list:";
-  for (const Mode& m : kModes) s += " " + std::string(m.name);
+  for (const Mode& m : kModes) {
+    s += ' ';
+    s += m.name;
+  }
   s += "\nFilters:";
-  for (const Mode& m : kModes) s += " " + std::string(m.name) + "=" + std::to_string(m.passband_hz);
+  for (const Mode& m : kModes) {
+    s += ' ';
+    s += m.name;
+    s += '=';
+    s += std::to_string(m.passband_hz);
+  }
   s += "\nVFO list: VFOA\n";
   s += "Get level: ATT STRENGTH\n";
   s += "Set level: ATT\n";

@@ -51,8 +51,9 @@ std::string peer_name(const sockaddr* sa, socklen_t len) {
   char host[NI_MAXHOST], serv[NI_MAXSERV];
   if (getnameinfo(sa, len, host, sizeof host, serv, sizeof serv, NI_NUMERICHOST | NI_NUMERICSERV) != 0)
     return "?";
-  if (sa->sa_family == AF_INET6) return "[" + std::string(host) + "]:" + serv;
-  return std::string(host) + ":" + serv;
+  std::string name = host;
+  if (sa->sa_family == AF_INET6) name = '[' + name + ']';
+  return name + ':' + serv;
 }
 
 struct Client {
