@@ -120,8 +120,8 @@ struct Server::State {
   }
 
   void drop(std::list<Client>::iterator it) {
-    close(it->fd);
     say(*it, "scollegato");
+    close(it->fd);
     clients.erase(it);
   }
 
@@ -136,8 +136,8 @@ struct Server::State {
       c.id = next_id++;
       c.peer = peer_name(reinterpret_cast<sockaddr*>(&ss), len);
       if (clients.size() >= kMaxClients) {
-        close(fd);
         say(c, "rifiutato: gia` " + std::to_string(kMaxClients) + " client collegati");
+        close(fd);
         continue;
       }
       clients.push_back(std::move(c));

@@ -49,7 +49,7 @@ connect
 extra=$fd
 read -t "$wait_secs" -r _ <&$extra
 [ $? -lt 128 ] || rigd_fail "the seventeenth client was not closed"
-rigd_log_has "rifiutato: gia\` 16 client collegati" || rigd_fail "the seventeenth client was not logged"
+rigd_poll 20 rigd_log_has "rifiutato: gia\` 16 client collegati" || rigd_fail "the seventeenth client was not logged"
 for c in "${clients[@]}"; do ask $c "t" "0"; done
 
 # TERM: a clean end, status 0.
