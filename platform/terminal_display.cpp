@@ -474,6 +474,8 @@ class TerminalDisplay : public Display {
     g.state = Active;
     g.small_cols = g.small_rows = 0;  // the child may have drawn over the size message
     reset_prog_mode();
+    // The child's exit put the keypad back in numeric mode; terminfo's keys are the others.
+    keypad(stdscr, TRUE);
     sync_size();
     g.full = true;
     g.last_visibility = -1;
