@@ -106,20 +106,19 @@ bool cvvis_shows_cursor(const std::string& civis, const std::string& cvvis) {
 }
 
 char line_drawing_letter(uint8_t b) {
+  // Each letter with its single, double and mixed code page 437 forms.
   static const struct {
     char letter;
-    uint8_t glyphs[4];
+    const char* glyphs;
   } kLines[] = {
-      {'x', {0xB3, 0xBA, 0xB3, 0xBA}}, {'q', {0xC4, 0xCD, 0xC4, 0xCD}},
-      {'l', {0xDA, 0xC9, 0xD5, 0xD6}}, {'k', {0xBF, 0xBB, 0xB8, 0xB7}},
-      {'m', {0xC0, 0xC8, 0xD4, 0xD3}}, {'j', {0xD9, 0xBC, 0xBE, 0xBD}},
-      {'t', {0xC3, 0xCC, 0xC6, 0xC7}}, {'u', {0xB4, 0xB9, 0xB5, 0xB6}},
-      {'w', {0xC2, 0xCB, 0xD1, 0xD2}}, {'v', {0xC1, 0xCA, 0xCF, 0xD0}},
-      {'n', {0xC5, 0xCE, 0xD8, 0xD7}},
+      {'x', "\xB3\xBA"},         {'q', "\xC4\xCD"},         {'l', "\xDA\xC9\xD5\xD6"},
+      {'k', "\xBF\xBB\xB8\xB7"}, {'m', "\xC0\xC8\xD4\xD3"}, {'j', "\xD9\xBC\xBE\xBD"},
+      {'t', "\xC3\xCC\xC6\xC7"}, {'u', "\xB4\xB9\xB5\xB6"}, {'w', "\xC2\xCB\xD1\xD2"},
+      {'v', "\xC1\xCA\xCF\xD0"}, {'n', "\xC5\xCE\xD8\xD7"},
   };
   for (const auto& l : kLines)
-    for (uint8_t g : l.glyphs)
-      if (g == b) return l.letter;
+    for (const char* p = l.glyphs; *p; ++p)
+      if (static_cast<uint8_t>(*p) == b) return l.letter;
   return 0;
 }
 
