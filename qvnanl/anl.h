@@ -58,7 +58,7 @@ void beep();
 
 int set_grafica();
 void anl_schermo(int maxx, int maxy, int scala_smitter);
-void anl_disegna(int x, unsigned char ch);
+void anl_disegna(int x, int16_t ch);
 // The forms and the sweeps; the exit status: 0, or 1 after a refused form or without a
 // graphics screen.
 int anl_scansione();

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <new>
 
@@ -153,7 +152,7 @@ void anl_cursore(int ultima) {
     if (risol == 1) scrivi(1, 24, " Delta = %ld KHz", delta_f / 10);
     else scrivi(1, 24, " Delta = %ld00 Hz ", delta_f);
     if (tasto == 's' || tasto == 'S') tx_freq();
-    if (tasto != 0 && std::strchr("ALUWNC", tasto)) {
+    if (tasto > 0 && tasto < 128 && cmdstring::is_mode(static_cast<char>(tasto))) {
       Modo[0] = static_cast<char>(tasto);
       anl_elabfreq(x);
       tx_freq();

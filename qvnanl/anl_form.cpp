@@ -3,7 +3,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
+#include "common/command_string.h"
 #include "common/errore.h"
 #include "common/grafica.h"
 #include "qvnanl/anl.h"
@@ -19,6 +21,22 @@ namespace {
 
 bool uguale(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
 
+// A numeric field pattern ("DDD,100 999"): `cifre` digits from `min` to `max`, the maximum
+// written with all its digits.
+std::string schema(int cifre, long min, long max) {
+  char s[32];
+  std::snprintf(s, sizeof s, "%s,%ld %0*ld", std::string(static_cast<size_t>(cifre), 'D').c_str(), min,
+                cifre, max);
+  return s;
+}
+
+// The digits of a count's field as the form holds them ("0145" for 1455000 and 4 MHz digits).
+std::string cifre_di(long valore, int cifre) {
+  char s[16];
+  std::snprintf(s, sizeof s, "%0*ld", cifre, valore);
+  return s;
+}
+
 }  // namespace
 
 int in_freq(const char* titolo_pagina, const char* titolo_riquadro) {
@@ -32,12 +50,19 @@ int in_freq(const char* titolo_pagina, const char* titolo_riquadro) {
   FieldLineNum = 0;
   int16_t pagina = 0;
   constexpr int kColonna = 30;
+  // The receiver's range: the lowest frequency's kHz and the highest one's kHz and Hz bound
+  // the fields when the MHz are those of the range's ends.
+  const long min = cmdstring::kMinCount, max = cmdstring::kMaxCount;
+  const std::string mhz_min = cifre_di(min / 10000, 4), mhz_max = cifre_di(max / 10000, 4);
+  const std::string schema_mhz = schema(4, 0, max / 10000);
+  const std::string khz_bassi = schema(3, min / 10 % 1000, 999), khz_alti = schema(3, 0, max / 10 % 1000);
+  const std::string khz = schema(3, 0, 999), hz_alti = schema(1, 0, max % 10), hz = schema(1, 0, 9);
   do {
-    Ent_Scr(1, kColonna, 9, "Mhz ................ ", "DDDD,0 2032", p.Mhz);
-    const bool mhz0 = uguale(p.Mhz, "0000"), mhz2032 = uguale(p.Mhz, "2032");
+    Ent_Scr(1, kColonna, 9, "Mhz ................ ", schema_mhz.c_str(), p.Mhz);
+    const bool mhz_bassi = uguale(p.Mhz, mhz_min.c_str()), mhz_alti = uguale(p.Mhz, mhz_max.c_str());
     Ent_Scr(2, kColonna, 10, "Khz ................ ",
-            mhz0 ? "DDD,100 999" : mhz2032 ? "DDD,0 000" : "DDD,0 999", p.Khz);
-    Ent_Scr(3, kColonna, 11, "Hz ................. ", mhz2032 ? "D,0 0" : "D,0 9", p.Hz);
+            (mhz_bassi ? khz_bassi : mhz_alti ? khz_alti : khz).c_str(), p.Khz);
+    Ent_Scr(3, kColonna, 11, "Hz ................. ", (mhz_alti ? hz_alti : hz).c_str(), p.Hz);
     Ent_Scr(4, kColonna, 12, "Modo (WNLUAC) ...... ", "A1,WNLUAC", p.Modo);
     Ent_Scr(5, kColonna, 13, "Step (KHz/Hz) ...... ", "A1,KH", p.StepVal);
     for (;;) {
@@ -62,14 +87,12 @@ int in_freq(const char* titolo_pagina, const char* titolo_riquadro) {
       return 2;
     }
   }
-  Attenuatore[0] = p.Attenuatore[0] == 'S' ? 'R' : 'T';
+  Attenuatore[0] = p.Attenuatore[0] == 'S' ? cmdstring::kAttenuatorIn : cmdstring::kAttenuatorOut;
   Attenuatore[1] = 0;
-  std::snprintf(freq, sizeof freq, "%c%s.%s.%s%s", Attenuatore[0], p.Mhz, p.Khz, p.Hz, p.Modo);
   Modo[0] = p.Modo[0];
   Modo[1] = 0;
-  char cifre[16];
-  std::snprintf(cifre, sizeof cifre, "%s%s%s", p.Mhz, p.Khz, p.Hz);
-  freq_int = std::atol(cifre);
+  freq_int = std::atol((std::string(p.Mhz) + p.Khz + p.Hz).c_str());
+  rig_freq();
   step_int = std::atol(p.Step);
   step_int = p.StepVal[0] == 'K' ? step_int * 10 : step_int / 100;
   Step[0] = p.StepVal[0];

@@ -6,6 +6,7 @@
 
 #include "common/command_string.h"
 #include "platform/clock.h"
+#include "platform/keyboard.h"
 #include "platform/serial.h"
 #include "qvnanl/anl.h"
 #include "qvnanl/anl_shared.h"
@@ -15,16 +16,47 @@ namespace qvnanl {
 namespace {
 
 constexpr uint8_t kDtr = 0x01, kRts = 0x02, kCr = 13;
-constexpr int kLungComando = 12;
+// Looks at the keyboard at most this often, and a look that took long (a keyboard that sleeps
+// when nothing was typed) puts the next one kCostoOcchiata times its cost away: looking then
+// takes at most a twentieth of the sweep's time.
+constexpr uint64_t kOcchiataMs = 20;
+constexpr uint64_t kCostoOcchiata = 20;
+
+bool sorveglia = false;
+int preso = 0;
+uint64_t prossima_occhiata = 0;
+
+void occhiata() {
+  const uint64_t ora = platform::now_ms();
+  if (preso != 0 || ora < prossima_occhiata) return;
+  if (platform::key_waiting()) preso = carattere(platform::read_key());
+  const uint64_t dopo = platform::now_ms();
+  prossima_occhiata = dopo + std::max(kOcchiataMs, kCostoOcchiata * (dopo - ora));
+}
 
 void scrivi_dati(uint8_t b) { platform::outp(static_cast<uint16_t>(rs232.ind_dati), b); }
 void scrivi_modo(uint8_t v) { platform::outp(static_cast<uint16_t>(rs232.ind_modo), v); }
 
 }  // namespace
 
+void sorveglia_tastiera(bool si) {
+  sorveglia = si;
+  prossima_occhiata = 0;
+}
+
+int tasto_preso(bool guarda) {
+  if (guarda) occhiata();
+  const int t = preso;
+  preso = 0;
+  return t;
+}
+
+bool esc_preso() { return preso == kEsc; }
+
 void attendi(int ms) {
   const uint64_t fine = platform::now_ms() + static_cast<uint64_t>(std::max(ms, 0));
   gr().idle();
+  if (sorveglia) occhiata();
   const uint64_t ora = platform::now_ms();
   platform::pause_ms(ora < fine ? static_cast<int64_t>(fine - ora) : 0);
 }
@@ -61,7 +93,7 @@ int decfreq() {
 void tx_freq() {
   scrivi_modo(kDtr);
   attendi(rs232.rit);
-  for (int i = 0; i < kLungComando; ++i) {
+  for (int i = 0; i < cmdstring::kLength; ++i) {
     attendi(rs232.rit);
     scrivi_dati(static_cast<uint8_t>(freq[i]));
   }

@@ -15,7 +15,8 @@ constexpr const char* kMenuFine = "ESC esci. C cursore. ENTER ripeti.";
 inline platform::Graphics& gr() { return platform::graphics(); }
 
 inline int carattere(uint16_t tasto) { return tasto & 0xFF; }
-inline bool livello(unsigned char c) { return c >= 'A' && c <= 'P'; }
+// A reply byte "A" to "P"; platform::kNoReply and every other byte are no level.
+inline bool livello(int16_t c) { return c >= 'A' && c <= 'P'; }
 
 // Text cells (x, y) to (x + n - 1, y) of the text screen, shown on the graphics screen.
 void mostra_celle(int x, int y, int n);
@@ -23,8 +24,16 @@ void mostra_celle(int x, int y, int n);
 // where the ERRORE rows go again once the beeps are over and the message stays.
 void segnala(const char* messaggio);
 // Every pause of an exchange lets the window catch up first, inside the same `ms`, so that
-// showing the plot does not slow the sweep.
+// showing the plot does not slow the sweep; while a sweep watches the keyboard, the pause
+// also looks at it when a look is due.
 void attendi(int ms);
+// The sweep's watch of the keyboard: while on, the exchanges' pauses look at it (at most
+// every few tens of ms) and keep the first key typed, so that ESC is seen within one
+// exchange whatever the line does. A kept key stays for whoever reads next.
+void sorveglia_tastiera(bool si);
+// The key kept (0 for none), taken away; `guarda` looks first if a look is due.
+int tasto_preso(bool guarda);
+bool esc_preso();
 // Back to the text screen from the graphics one. Switching the video mode blanked the text
 // written while the plot was shown, so it is blanked here too: it belonged to the plot.
 void modo_testo();

@@ -6,6 +6,7 @@
 #include "common/grafica.h"
 #include "platform/clock.h"
 #include "platform/keyboard.h"
+#include "platform/serial.h"
 #include "qvnanl/anl.h"
 #include "qvnanl/anl_shared.h"
 #include "screenlib/frames.h"
@@ -18,6 +19,29 @@ namespace {
 // How long the communication report stays up before it is blanked: its bell returns at once
 // here, and the report would never be seen.
 constexpr int kAvvisoComunicazioneMs = 250;
+// The longest wait for a level at one step: as long as lop_err + 2 requests took when nothing
+// waited for a reply. Now each one waits for it, and a silent receiver would hold every step
+// for lop_err reply windows (25 s at delay 1).
+uint64_t attesa_livello_ms() {
+  return static_cast<uint64_t>(lop_err + 2) * 4 * static_cast<uint64_t>(std::max<int>(rs232.rit, 1));
+}
+
+std::string linea_rotta;  // the broken line's text while row 25 says it
+
+// Row 25 says a broken line while it lasts, and gives the sweep's text back once it works.
+bool linea_interrotta() {
+  std::string e = platform::serial_line_error(rs232.porta);
+  if (e != linea_rotta) {
+    if (!e.empty()) {
+      messaggio(1, 25, "%.80s", e.c_str());
+      gr().show();
+    } else {
+      messaggio(30, 25, "%s", kPausaEsc);
+    }
+    linea_rotta = std::move(e);
+  }
+  return !linea_rotta.empty();
+}
 
 struct Etichetta {
   const char* testo;
@@ -27,11 +51,10 @@ constexpr Etichetta kScalaLivelli[] = {
     {"9+", 20}, {"8", 58}, {"7", 90}, {"6", 130}, {"5", 160}, {"3", 200}, {"1", 250},
 };
 
-// The key check between steps: the key waiting, if any; "P" pauses until the next key,
-// which becomes the key.
+// The key check between steps: the key the keyboard watch kept or finds now, if any; "P"
+// pauses until the next key, which becomes the key.
 int anl_tasto() {
-  if (!platform::key_waiting()) return 0;
-  int tasto = carattere(platform::read_key());
+  int tasto = tasto_preso(true);
   if (tasto == 'P') {
     messaggio(20, 25, "PAUSA .... ENTER per proseguire ESC per terminare.");
     beep();
@@ -45,7 +68,10 @@ void problemi_comunicazione() {
   messaggio(1, 25, "Problemi di comunicazione tra PC e QUORVAN");
   beep();
   gr().show();
-  platform::pause_ms(kAvvisoComunicazioneMs);
+  // ESC cuts the wait short.
+  const uint64_t fine = platform::now_ms() + kAvvisoComunicazioneMs;
+  for (uint64_t ora = platform::now_ms(); ora < fine && !esc_preso(); ora = platform::now_ms())
+    attendi(static_cast<int>(std::min<uint64_t>(fine - ora, 10)));
   messaggio(30, 25, "%s", kPausaEsc);
 }
 
@@ -95,24 +121,36 @@ void anl_schermo(int maxx, int maxy, int scala_smitter) {
   gr().set_color(3);
 }
 
-void anl_disegna(int x, unsigned char ch) {
+void anl_disegna(int x, int16_t ch) {
   if (!livello(ch)) return;
   const int liv = ch - 'A' + 1;
   gr().line(x + 1, kMaxY, x + 1, kMaxY + 1 - kScala * liv);
 }
 
 int anl_passata(int& x, int lop, int rit_, int tasto, bool& fine) {
+  struct Sorveglianza {
+    Sorveglianza() { sorveglia_tastiera(true); }
+    ~Sorveglianza() { sorveglia_tastiera(false); }
+  } sorveglianza;
   for (;;) {
     tx_freq();
     scrivi(1, 24, "Freq.= %s  Loop n. %d", freq, lop);
-    for (int i = 1; i < rit_; ++i) rx_car();
-    for (long rip = 0; !livello(ch_rs); ++rip) {
+    for (int i = 1; i < rit_ && !esc_preso(); ++i) rx_car();
+    const uint64_t limite = platform::now_ms() + attesa_livello_ms();
+    for (long rip = 0; !livello(ch_rs) && !esc_preso(); ++rip) {
+      // Nothing comes from a broken line: the step is given up at once, without a level.
+      if (linea_interrotta()) break;
       rx_car();
-      if (ch_rs == '%') break;
-      if (rip > lop_err) {
+      if (ch_rs == '%' || esc_preso()) break;
+      if (rip > lop_err || platform::now_ms() >= limite) {
         problemi_comunicazione();
         break;
       }
+    }
+    if (!linea_rotta.empty()) linea_interrotta();
+    if (esc_preso()) {
+      fine = false;
+      return tasto_preso(false);
     }
     gr().set_color(3);
     anl_disegna(x, ch_rs);
@@ -157,6 +195,7 @@ int anl_scansione() {
   scrivi(1, 1, "%s", freq);
   scrivi(60, 24, "%ld Campionamenti", num_camp);
   messaggio(30, 25, "%s", kPausaEsc);
+  linea_rotta.clear();
   int x = 0, lop = 1;
   const int rit_ = std::max<int>(rs232.rit, 2);
   attendi(rit_);
@@ -175,6 +214,7 @@ int anl_scansione() {
     for (;;) {
       if (tasto == kEnter) {
         messaggio(30, 25, "%s", kPausaEsc);
+        linea_rotta.clear();  // said again if it still is
         freq_int = inizio;
         rig_freq();
         x = 0;
@@ -188,7 +228,9 @@ int anl_scansione() {
         anl_cursore(x);
         messaggio(30, 25, "%s", kMenuFine);
       }
-      tasto = carattere(platform::read_key());
+      // A key typed during the sweep's last step was kept by its watch.
+      tasto = tasto_preso(false);
+      if (tasto == 0) tasto = carattere(platform::read_key());
     }
     tasto = anl_tasto();
     if (tasto == kEsc) break;
