@@ -16,15 +16,40 @@ void scrivi_dati(uint8_t b) { platform::outp(static_cast<uint16_t>(rs232.ind_dat
 void scrivi_modo(uint8_t v) { platform::outp(static_cast<uint16_t>(rs232.ind_modo), v); }
 
 std::function<void(const std::string&)> g_avviso;
+// The last command string sent, and whether the line was broken since: a receiver reached
+// again may have lost it (or be a new one at its power-on tuning), so it is sent again before
+// a level is believed.
+std::string g_comando;
+bool g_perso = false;
+
+// After every exchange: the line's state noted and told.
 void controlla_linea() {
-  if (g_avviso) g_avviso(platform::serial_line_error(rs232.porta));
+  const std::string errore = platform::serial_line_error(rs232.porta);
+  if (!errore.empty()) g_perso = true;
+  if (g_avviso) g_avviso(errore);
+}
+
+void invia_comando(const std::string& comando) {
+  scrivi_modo(kDtr);
+  attendi();
+  for (char c : comando) {
+    attendi();
+    scrivi_dati(static_cast<uint8_t>(c));
+  }
+  attendi();
+  scrivi_dati(kCr);
 }
 
 }  // namespace
 
-void link_reset() { rs232 = ReceiverLink{}; }
+void link_reset() {
+  rs232 = ReceiverLink{};
+  g_comando.clear();
+  g_perso = false;
+}
 
 std::string apri_porta() {
+  g_perso = true;  // a port opened afresh: the receiver's tuning is not known
   return platform::bios_serial_init(rs232.porta, static_cast<uint8_t>(rs232.data & 0xFF));
 }
 
@@ -34,18 +59,21 @@ void tx() {
 }
 
 void tx_freq(const char* FREQ) {
-  scrivi_modo(kDtr);
-  attendi();
-  for (int i = 0; i < kLungComando; ++i) {
-    attendi();
-    scrivi_dati(static_cast<uint8_t>(FREQ[i]));
-  }
-  attendi();
-  scrivi_dati(kCr);
+  g_comando.assign(FREQ, kLungComando);
+  invia_comando(g_comando);
   controlla_linea();
 }
 
 int16_t rx_car() {
+  if (g_perso && platform::serial_line_error(rs232.porta).empty()) {
+    g_perso = false;
+    if (!g_comando.empty()) {
+      // A CR first ends whatever part of a message the receiver was left with.
+      attendi();
+      scrivi_dati(kCr);
+      invia_comando(g_comando);
+    }
+  }
   scrivi_modo(kDtr);
   attendi();
   scrivi_dati(kRichiestaLivello);
@@ -54,8 +82,10 @@ int16_t rx_car() {
   attendi();
   scrivi_modo(kRts);
   attendi();
-  const int16_t ch = platform::inp(static_cast<uint16_t>(rs232.ind_dati));
+  int16_t ch = platform::inp(static_cast<uint16_t>(rs232.ind_dati));
   controlla_linea();
+  // The reply of a line broken during the exchange, or of one just back, answers nothing.
+  if (g_perso) ch = platform::kNoReply;
   return ch;
 }
 

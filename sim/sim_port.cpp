@@ -24,6 +24,13 @@ bool SimPort::init(uint8_t params) {
   return cut_.empty();
 }
 
+void SimPort::mend() {
+  cut_.clear();
+  receiver_ = Receiver(receiver_.plan(), now_, receiver_.options());
+  pending_.clear();
+  reg_ = platform::kNoReply;
+}
+
 void SimPort::wait_until_us(uint64_t t) {
   const uint64_t now = now_us();
   if (t > now) platform::clock().pause_ms(static_cast<int64_t>((t - now + 999) / 1000));

@@ -47,10 +47,11 @@ class SimPort : public platform::SerialPort {
 
   Receiver& receiver() { return receiver_; }
   void set_latency(int ms) { latency_ms_ = ms; }
-  // The line broken with the text it reports (a pulled cable, a receiver switched off), and
-  // mended again. While broken nothing crosses and init fails with the same text.
+  // The line broken with the text it reports (the receiver gone), and a receiver back on it,
+  // fresh as after a restart: at its power-on tuning, with nothing half received. While broken
+  // nothing crosses and init fails with the same text.
   void cut(std::string why) { cut_ = std::move(why); }
-  void mend() { cut_.clear(); }
+  void mend();
   // The data bytes written so far, in order (those still in the record).
   std::string sent() const;
   uint8_t modem() const { return modem_; }

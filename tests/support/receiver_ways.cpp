@@ -1,0 +1,204 @@
+#include "tests/support/receiver_ways.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+
+#include "platform/clock.h"
+#include "platform/real_backends.h"
+#include "platform/serial.h"
+#include "sim/sim_port.h"
+
+extern char** environ;
+
+namespace ways {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Replies of the flooding device: bytes no caller takes for a level.
+constexpr char kJunk = 'Z';
+constexpr int kStartPatienceMs = 10000;
+
+// A band plan line: FREQ (MHz, 4 decimals) MODE WIDTH LEVEL [ON OFF].
+std::string plan_text(const std::vector<sim::Emitter>& emitters) {
+  std::string text;
+  for (const sim::Emitter& e : emitters) {
+    char line[96];
+    std::snprintf(line, sizeof line, "%d.%04d %c %d %c", e.freq / 10000, e.freq % 10000, e.mode,
+                  e.width_hz, 'A' + e.level);
+    text += line;
+    if (e.on_ms || e.off_ms)
+      text += " " + std::to_string(e.on_ms / 1000) + " " + std::to_string(e.off_ms / 1000);
+    text += '\n';
+  }
+  return text;
+}
+
+// The first line qvnsim prints (its slave's name) says it serves.
+bool wait_first_line(int fd) {
+  pollfd p{fd, POLLIN, 0};
+  char c;
+  while (poll(&p, 1, kStartPatienceMs) > 0) {
+    if (read(fd, &c, 1) != 1) return false;
+    if (c == '\n') return true;
+  }
+  return false;
+}
+
+// In-process, a device that floods: every read finds bytes, none of them a reply.
+class FloodPort : public platform::SerialPort {
+ public:
+  bool init(uint8_t) override { return true; }
+  void write_data(uint8_t) override {}
+  void write_modem(uint8_t) override {}
+  int16_t read_data() override { return kJunk; }
+};
+
+}  // namespace
+
+const char* name(Way w) { return w == Way::in_process ? "InProcess" : "Pty"; }
+
+ReceiverWay::ReceiverWay(Way way, Receiver rx) : way_(way), rx_(std::move(rx)) {
+  if (way_ == Way::in_process) {
+    if (rx_.flood) {
+      platform::set_serial_port(0, std::make_unique<FloodPort>());
+      return;
+    }
+    sim::SimOptions opt;
+    opt.plan = sim::BandPlan{rx_.emitters};
+    opt.receiver.faults = rx_.faults;
+    opt.latency_ms = rx_.reply_delay_ms;
+    port_ = &sim::install_sim(0, opt);
+    return;
+  }
+  std::string tmpl = (fs::temp_directory_path() / "qvnwayXXXXXX").string();
+  if (!mkdtemp(tmpl.data())) {
+    problem_ = "no scratch folder";
+    return;
+  }
+  dir_ = tmpl;
+  link_ = dir_ / "rx";
+  std::ofstream(dir_ / "plan.txt") << plan_text(rx_.emitters);
+  if (const char* old = getenv("QVN_COM1")) old_com1_ = old;
+  setenv("QVN_COM1", link_.c_str(), 1);
+  platform::set_serial_factory(platform::make_device_serial_factory());
+  platform::set_clock(std::make_unique<platform::RealClock>());
+  if (rx_.flood)
+    start_flood();
+  else
+    start_qvnsim();
+}
+
+ReceiverWay::~ReceiverWay() {
+  if (way_ == Way::in_process) return;
+  if (pid_ > 0) {
+    ::kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  stop_flood_ = true;
+  if (flood_.joinable()) flood_.join();
+  if (flood_master_ >= 0) close(flood_master_);
+  platform::set_serial_factory(nullptr);
+  if (old_com1_)
+    setenv("QVN_COM1", old_com1_->c_str(), 1);
+  else
+    unsetenv("QVN_COM1");
+  std::error_code ec;
+  fs::remove_all(dir_, ec);
+}
+
+void ReceiverWay::start_qvnsim() {
+  std::vector<std::string> args{QVN_QVNSIM_PATH, "-p", link_.string(), "-b", (dir_ / "plan.txt").string(),
+                                "-r", std::to_string(rx_.reply_delay_ms)};
+  if (rx_.faults.silent) args.insert(args.end(), {"-f", "silent"});
+  if (rx_.faults.garbage) args.insert(args.end(), {"-f", "garbage"});
+  if (rx_.faults.noise) args.insert(args.end(), {"-f", "noise"});
+  if (rx_.faults.stale) args.insert(args.end(), {"-f", "stale"});
+  int out[2];
+  if (pipe2(out, O_CLOEXEC) != 0) {
+    problem_ = "no pipe";
+    return;
+  }
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_adddup2(&fa, out[1], 1);
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  if (posix_spawn(&pid_, QVN_QVNSIM_PATH, &fa, nullptr, argv.data(), environ) != 0) pid_ = -1;
+  posix_spawn_file_actions_destroy(&fa);
+  close(out[1]);
+  if (pid_ < 0 || !wait_first_line(out[0])) problem_ = "qvnsim did not start";
+  close(out[0]);
+}
+
+void ReceiverWay::start_flood() {
+  flood_master_ = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  char slave[128];
+  if (flood_master_ < 0 || grantpt(flood_master_) != 0 || unlockpt(flood_master_) != 0 ||
+      ptsname_r(flood_master_, slave, sizeof slave) != 0) {
+    problem_ = "no pseudo-terminal";
+    return;
+  }
+  fs::create_symlink(slave, link_);
+  flood_ = std::thread([this] {
+    const std::string junk(4096, kJunk);
+    pollfd p{flood_master_, POLLOUT, 0};
+    char sink[4096];
+    while (!stop_flood_) {
+      if (poll(&p, 1, 10) > 0 && write(flood_master_, junk.data(), junk.size()) < 0 && errno != EAGAIN &&
+          errno != EIO)
+        break;
+      while (read(flood_master_, sink, sizeof sink) > 0) {
+      }
+    }
+  });
+}
+
+void ReceiverWay::kill() {
+  if (way_ == Way::in_process) {
+    if (port_) port_->cut(kCutText);
+    return;
+  }
+  if (pid_ > 0) {
+    ::kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+}
+
+void ReceiverWay::restart() {
+  if (way_ == Way::in_process) {
+    if (port_) port_->mend();
+    return;
+  }
+  start_qvnsim();
+}
+
+BusyCores::BusyCores(int limit_ms) {
+  const unsigned n = std::max(1u, std::thread::hardware_concurrency());
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
+  for (unsigned i = 0; i < n; ++i)
+    threads_.emplace_back([this, end] {
+      volatile uint64_t x = 0;
+      while (!stop_ && std::chrono::steady_clock::now() < end)
+        for (int k = 0; k < 100000; ++k) x = x + 1;
+    });
+}
+
+BusyCores::~BusyCores() {
+  stop_ = true;
+  for (auto& t : threads_) t.join();
+}
+
+}  // namespace ways
