@@ -153,6 +153,24 @@ TEST(Qvnmain, MainMenuBeepsOnEscAndOtherKeysAndStays) {
   EXPECT_TRUE(p.env.runner.lines.empty());
 }
 
+// An idle menu must sleep in the key read: one that polls for keys wakes the program a
+// hundred times a second for nothing.
+TEST(Qvnmain, MenusWaitForAKeyInABlockingRead) {
+  const Keys opened[] = {{}, kParametri, {key::Down, key::Down, key::Enter}};
+  for (const Keys& ks : opened) {
+    SCOPED_TRACE(::testing::Message() << ks.size() << " keys");
+    Program p;
+    p.script(ks);
+    try {
+      qvnmain_run(0, nullptr);
+      ADD_FAILURE() << "the menu did not wait for a key";
+    } catch (const platform::ScriptExhausted& e) {
+      EXPECT_STREQ(e.what(), "key script ran dry at a key read");
+    }
+    EXPECT_LT(p.env.clock.now_ms(), 1000u) << "the menu polled in virtual time";
+  }
+}
+
 TEST(Qvnmain, ChoicesRunTheirCommandLines) {
   // Guards against a wrong selector, a menu opening on the wrong item or a wrap off by one.
   const Keys file = {key::Enter};
