@@ -246,6 +246,12 @@ struct Server::State {
     return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
   }
 
+  // An answer sent whole frees the client for its next line already read, or for its close.
+  static bool free_to_go_on(const Client& c) {
+    if (!c.out.empty() || c.busy) return false;
+    return c.closing || c.eof || c.in.find('\n') != std::string::npos;
+  }
+
   bool wants_input(const Client& c) const {
     return !c.busy && !c.eof && !c.closing && c.out.empty() && c.in.find('\n') == std::string::npos;
   }
@@ -288,9 +294,7 @@ struct Server::State {
             drop(cur);
             break;
           }
-          // An answer sent whole frees the client for its next line, or for its close.
-          if (!cur->out.empty() || cur->busy || (!cur->closing && !cur->eof && cur->in.find('\n') == std::string::npos))
-            break;
+          if (!free_to_go_on(*cur)) break;
         }
       }
     }
