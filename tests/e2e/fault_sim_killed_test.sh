@@ -1,8 +1,9 @@
 #!/bin/bash
 # The receiver lost in the middle of a function: qvnsim on a pty killed with SIGKILL during the
 # storing range scan, the single-frequency monitor and the database scan. qvnmain keeps its
-# screen, ESC ends the function, QVNTMP.TMP keeps every line it had, whole. A receiver that
-# comes back on the same device is reached again once the port is chosen again (Parametri >
+# screen, says on row 25 that the line is broken, stores nothing more, ESC ends the function,
+# and QVNTMP.TMP keeps every line it had, whole. A receiver that comes back on the same path is
+# reached again by itself during the scan, and once the port is chosen again (Parametri >
 # Porte > COM_1), as after plugging a USB serial adapter back in.
 . "$(dirname "$0")/lib.sh"
 export LC_ALL=C.UTF-8
@@ -78,6 +79,17 @@ e2e_qvnmain_range_forms N 145 0000N 145 100 K 5
 e2e_wait_row 9 "SCANNER da F1/F2 e memorizza" || e2e_fail "the scan did not start"
 at_least() { [ -f "$tmp" ] && [ "$(lines)" -ge "$1" ]; }
 e2e_poll 30 at_least 10 || e2e_fail "the scan stored fewer than 10 hits"
+# Killed: the broken line is said, nothing more is stored; restarted on the same path, the
+# scan goes on by itself.
+kill_sim
+e2e_wait_row 25 "interrotta" 20 || e2e_fail "the broken line was not said: \"$(e2e_row 25)\""
+said="$(lines)"
+e2e_expect_row 9 "SCANNER da F1/F2 e memorizza"
+[ "$(lines)" = "$said" ] || e2e_fail "QVNTMP.TMP grew on a dead line"
+start_sim 4 P
+e2e_poll 20 asked 4 3 || e2e_fail "the restarted receiver was not asked again by itself"
+e2e_poll 20 at_least $((said + 3)) || e2e_fail "the scan did not go on after the restart"
+e2e_wait_row 25 "ESC per terminare" 20 || e2e_fail "row 25 did not come back: \"$(e2e_row 25)\""
 kill_sim
 stored="$(lines)"
 kept_then_esc 9 "SCANNER da F1/F2 e memorizza"

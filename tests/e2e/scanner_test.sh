@@ -28,11 +28,6 @@ commands() { grep -oE ' [RT][0-9]{4}\.[0-9]{3}\.[0-9][ACNWLU]\\r$' "$E2E_DIR/sim
 e2e_run "clear; QVN_COM1=$E2E_DIR/com1 $qvnmain"
 e2e_wait_row 25 "ENTER per attivare l'opzione." || e2e_fail "qvnmain did not show its main menu"
 
-# Parametri > Ritardo: 40 ms between the steps of an exchange. The level is read from the data
-# register a fixed time after the request; on a loaded machine the default 7 ms may end before
-# qvnsim has answered, and the previous channel's reply is read again.
-e2e_qvnmain_delay 40
-
 # Monitorizza (two rows down from File), then Scanner e Memorizza (two rows down).
 e2e_keys Down Down Enter
 e2e_wait_row 7 "-> Singola Frequenza" || e2e_fail "Monitorizza did not open"

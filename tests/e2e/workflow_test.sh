@@ -55,10 +55,6 @@ check="$("$qvndb" check lista.db 2>&1)" || e2e_fail "qvndb check finds problems:
 e2e_run "clear; QVN_COM1=$E2E_DIR/com1 $qvnmain"
 e2e_wait_row 25 "ENTER per attivare l'opzione." || e2e_fail "qvnmain did not show its main menu"
 
-# Parametri > Ritardo 40 ms: the level is read a fixed time after the request, and on a loaded
-# machine the default 7 ms can end before qvnsim has answered (the previous reply is read).
-e2e_qvnmain_delay 40
-
 # 2. Data_Base > Visualizza: qvngen's picker offers lista.db, its viewer shows every line.
 e2e_keys Down Enter
 e2e_wait_row 7 "║-> Inserisci  <-║" || e2e_fail "Data_Base did not open"
