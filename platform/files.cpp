@@ -624,7 +624,7 @@ std::string errno_text(int err) {
     case ENOMEM: return "memoria insufficiente";
     case kNotRegular: return "non e` un file normale";
     case kTooBig: return "file troppo grande";
-    case kHardLinked: return "il file ha altri nomi (link fisici): non lo sostituisco";
+    case kHardLinked: return "ha altri nomi (link fisici)";
     case ENXIO: return "nessuno legge dall'altra parte";
     case ELOOP: return "troppi link simbolici";
     default: return "errore " + std::to_string(err);

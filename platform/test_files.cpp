@@ -19,9 +19,19 @@ void TestFileSystem::fake_size(std::string name_part, off_t size) {
   sizes_.emplace_back(std::move(name_part), size);
 }
 
+void TestFileSystem::fake_device(std::string name_part) { devices_.push_back(std::move(name_part)); }
+
 void TestFileSystem::clear() {
   faults_.clear();
   sizes_.clear();
+  devices_.clear();
+}
+
+void TestFileSystem::fake(const std::string& name, struct stat& st) const {
+  for (const auto& [part, size] : sizes_)
+    if (S_ISREG(st.st_mode) && name.find(part) != std::string::npos) st.st_size = size;
+  for (const auto& part : devices_)
+    if (name.find(part) != std::string::npos) st.st_mode = (st.st_mode & ~S_IFMT) | S_IFCHR;
 }
 
 int TestFileSystem::check(FileOp op, const std::string& path) {
@@ -77,14 +87,15 @@ int TestFileSystem::fstat(int fd, struct stat& st) {
   const std::string name = name_of(fd);
   if (int e = check(FileOp::Stat, name)) return e;
   int e = RealFileSystem::fstat(fd, st);
-  for (const auto& [part, size] : sizes_)
-    if (!e && S_ISREG(st.st_mode) && name.find(part) != std::string::npos) st.st_size = size;
+  if (!e) fake(name, st);
   return e;
 }
 
 int TestFileSystem::stat(const std::string& path, struct stat& st, bool follow) {
   if (int e = check(FileOp::Stat, path)) return e;
-  return RealFileSystem::stat(path, st, follow);
+  int e = RealFileSystem::stat(path, st, follow);
+  if (!e && !S_ISLNK(st.st_mode)) fake(path, st);
+  return e;
 }
 
 int TestFileSystem::fsync(int fd) {

@@ -27,6 +27,9 @@ class TestFileSystem : public RealFileSystem {
   void read_only();
   // fstat reports `size` bytes for files whose name holds `name_part`.
   void fake_size(std::string name_part, off_t size);
+  // stat and fstat report a character device for names holding `name_part` (a device as a
+  // target, without touching a real one).
+  void fake_device(std::string name_part);
   void clear();
   int failed() const { return failed_; }  // calls failed so far
   // Called before every call (a test's way to act at an exact moment).
@@ -59,7 +62,9 @@ class TestFileSystem : public RealFileSystem {
   int check(FileOp op, const std::string& path);
   std::string name_of(int fd) const;
   std::vector<Fault> faults_;
+  void fake(const std::string& name, struct stat& st) const;
   std::vector<std::pair<std::string, off_t>> sizes_;
+  std::vector<std::string> devices_;
   mutable std::mutex mu_;  // the table of open descriptors
   std::map<int, std::string> open_;
   int failed_ = 0;

@@ -79,13 +79,11 @@ void ordina_db() {
     return r;
   });
   if (e == 0) return;
-  // A refusal says why; a device error had its dialogue already.
-  std::string perche;
-  if (e == platform::kNotRegular || e == platform::kTooBig || e == platform::kHardLinked ||
-      e == EACCES || e == EPERM)
-    perche = " (" + platform::errno_text(e) + ")";
-  segnala((std::string(" ORDINA FALLITO: [ ") + Nome + " ] invariato" + perche +
-           ".  ENTER per terminare. ").c_str());
+  // A refusal says why (the file was never touched); a device error had its dialogue.
+  const bool rifiuto = e == platform::kNotRegular || e == platform::kTooBig ||
+                       e == platform::kHardLinked || e == EACCES || e == EPERM;
+  const std::string perche = rifiuto ? platform::errno_text(e) : "invariato";
+  segnala((std::string(" ORDINA FALLITO: [ ") + Nome + " ] " + perche + ".  ENTER per terminare. ").c_str());
 }
 
 void ricerca_db() {

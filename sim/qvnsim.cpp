@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "common/version.h"
+#include "platform/files.h"
 #include "platform/serial_devices.h"
 #include "sim/band_plan.h"
 #include "sim/receiver.h"
@@ -128,6 +129,8 @@ std::string file_reason(int err, bool creating = false) {
       return "permesso negato";
     case EISDIR:
       return "e` una cartella";
+    case platform::kNotRegular:
+      return "non e` un file normale";
     default:
       return "errore di sistema " + std::to_string(err);
   }
@@ -247,23 +250,11 @@ std::optional<Options> parse_args(int argc, char** argv, Only& only, Failure& fa
 }
 
 std::optional<sim::BandPlan> load_plan(const std::string& path, Failure& fail) {
-  FILE* f = fopen(path.c_str(), "rb");
-  if (!f) {
-    fail = {"piano di banda " + path + ": " + file_reason(errno)};
-    return std::nullopt;
-  }
   std::string text;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, f)) > 0 && text.size() <= kMaxPlanBytes) text.append(buf, n);
-  int read_err = ferror(f) ? errno : 0;
-  fclose(f);
-  if (read_err) {
-    fail = {"piano di banda " + path + ": " + file_reason(read_err)};
-    return std::nullopt;
-  }
-  if (text.size() > kMaxPlanBytes) {
-    fail = {"piano di banda " + path + ": file troppo grande (al piu` 1 MB)"};
+  // Without blocking, regular files only: a FIFO or a device is refused, never waited on.
+  if (int e = platform::read_file(path, text, kMaxPlanBytes)) {
+    fail = {"piano di banda " + path + ": " +
+            (e == platform::kTooBig ? std::string("file troppo grande (al piu` 1 MB)") : file_reason(e))};
     return std::nullopt;
   }
   sim::PlanResult r = sim::parse_band_plan(text);

@@ -3,9 +3,18 @@
 // that would do harm if they reached a shell. Every path of the suite that opens a file is
 // run over them; none may crash, hang, run anything or lose what was in the file.
 #pragma once
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <cstdint>
+#include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
+
+#include "platform/test_files.h"
 
 namespace badfiles {
 
@@ -57,6 +66,55 @@ inline const std::vector<std::string>& names() {
       "`touch pwned`.db", "new\nline.db", "-rf.db", "&&.db", "|cat.db",
   };
   return all;
+}
+
+// Names that are not regular files, for every path that opens a file: a FIFO (an open for
+// reading or writing would wait for the other end), a socket, a folder, and a character
+// device. A device to read is a link to /dev/zero (endless bytes); a device to write to is
+// never a real one: the test file system shows a plain file of the name as a device.
+struct Special {
+  const char* what;
+  void (*make)(const std::string& path);
+};
+
+inline void make_fifo(const std::string& p) { ::mkfifo(p.c_str(), 0644); }
+inline void make_socket(const std::string& p) {
+  int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un a{};
+  a.sun_family = AF_UNIX;
+  std::snprintf(a.sun_path, sizeof a.sun_path, "%s", p.c_str());
+  ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  ::close(s);
+}
+inline void make_folder(const std::string& p) { std::filesystem::create_directory(p); }
+inline void make_device_to_read(const std::string& p) { std::filesystem::create_symlink("/dev/zero", p); }
+
+// As sources.
+inline const std::vector<Special>& special_sources() {
+  static const std::vector<Special> all = {
+      {"FIFO", make_fifo},
+      {"socket", make_socket},
+      {"folder", make_folder},
+      {"device", make_device_to_read},
+  };
+  return all;
+}
+
+// As targets; "device" is a plain file that `files` shows as one.
+inline void make_special_target(const Special& s, const std::string& path,
+                                platform::TestFileSystem& files) {
+  if (s.make == make_device_to_read) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (f) std::fclose(f);
+    files.fake_device(std::filesystem::path(path).filename().string());
+  } else {
+    s.make(path);
+  }
+}
+
+// What a special file of the corpus is now: it must still be what it was made.
+inline std::filesystem::file_type kind(const std::string& path) {
+  return std::filesystem::symlink_status(path).type();
 }
 
 }  // namespace badfiles

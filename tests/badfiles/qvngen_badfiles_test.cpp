@@ -1,6 +1,7 @@
 // qvngen over the hostile corpus: the viewers (V, VA), ORDINA, RICERCA, INSERISCI into an
-// existing database, Copia and the editor line of QVN.EDT, and databases with names a shell
-// would mangle picked from the directory picker. No crash, nothing run, no line lost.
+// existing database, Copia and the editor line of QVN.EDT, databases with names a shell
+// would mangle picked from the directory picker, and FIFOs, sockets, folders and devices as
+// sources and targets. No crash, no hang, nothing run, no line lost.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -175,6 +176,64 @@ TEST(BadFilesQvngen, HostileNamesFromThePickerAreUsedAsTheyAre) {
     EXPECT_EQ(env.keys.remaining(), 0u);
     EXPECT_FALSE(env.exists("pwned"));
     EXPECT_FALSE(env.exists("d$$$.txt"));
+  }
+}
+
+// Guards against a command blocking on a FIFO, reading a device without end, or replacing a
+// special file by a plain one: each is refused with the command's own message.
+TEST(BadFilesQvngen, SpecialFilesAsSourcesAndTargetsAreRefused) {
+  const std::string not_db = "Il file < sp.db > NON e` un Data_Base.  ENTER per proseguire";
+  const std::string not_file = " [ sp.db/*.* ]  NON e` un FILE.    ENTER per continuare.";
+  const std::string copy_failed = " Copiatura FALLITA.  Enter per continuare ";
+  struct Case {
+    const char* what;
+    const char* sel;
+    bool target;       // the special file is the destination dst.db of a copy of a.db
+    std::string keys;  // typed; '\r' is Enter; '>' is Right
+    std::string message;
+    std::string folder_keys, folder_message;  // a folder is listed first, as a folder
+  };
+  const Case cases[] = {
+      {"V", "V", false, "\r\r", not_db, "\r\r", not_file},
+      {"ORDINA", "O", false, "\r\r", not_db, "\r\r", not_file},
+      {"INSERISCI into it", "I", false, "N\r\r\r", not_db, "N\r\r\r", not_file},
+      {"INSERISCI under its name", "I", false, "S\rsp\r\r", not_db, "S\rsp\r\r", not_db},
+      {"Copia from it", "C", false, "\rcopia.db\r\r", copy_failed, "\r\r", not_file},
+      {"Copia onto it", "C", true, "\rdst.db\r\r", copy_failed, ">\rdst.db\r\r", copy_failed},
+      {"the editor line", "E", false, "\r", " NON trovo il file  < QVN.EDT >   ENTER per terminare",
+       "\r", " NON trovo il file  < QVN.EDT >   ENTER per terminare"},
+  };
+  for (const badfiles::Special& sp : badfiles::special_sources()) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + ", " + sp.what);
+      TestEnv env;
+      std::string name = c.target ? "dst.db" : c.sel == std::string("E") ? "QVN.EDT" : "sp.db";
+      std::string path = (env.dir / name).string();
+      if (c.target) {
+        env.write("a.db", "0\r\n");
+        badfiles::make_special_target(sp, path, env.files);
+      } else {
+        sp.make(path);
+      }
+      auto kind = badfiles::kind(path);
+      const bool folder = sp.make == badfiles::make_folder;
+      ScreenLog log(env);
+      for (char k : folder ? c.folder_keys : c.keys) {
+        if (k == '>') env.keys.keys({key::Right});
+        else typed(env, std::string(1, k));
+      }
+      try {
+        run_gen(c.sel);
+      } catch (const platform::ScriptExhausted&) {
+        ADD_FAILURE() << "qvngen wanted more keys at:\n" << env.rows(1, 25);
+      }
+      const std::string& want = folder ? c.folder_message : c.message;
+      EXPECT_TRUE(log.saw(want)) << want;
+      EXPECT_EQ(env.keys.remaining(), 0u);
+      EXPECT_EQ(badfiles::kind(path), kind);
+      EXPECT_FALSE(env.exists("copia.db"));
+      EXPECT_TRUE(env.runner.lines.empty());
+    }
   }
 }
 
