@@ -22,68 +22,14 @@
 #include "rig/device_name.h"
 #include "rig/hamlib_radio.h"
 #include "rig/rig_port.h"
+#include "tests/rig/read_back.h"
 #include "tests/rig/rigctld.h"
 #include "tests/support/test_env.h"
 
 namespace {
 
 using platform::kNoReply;
-using State = radio::HamlibRadio::State;
 namespace key = platform::key;
-
-// The rig's own account of its tuning, taken right after each level reading.
-struct ReadBacks {
-  std::mutex mu;
-  std::vector<State> states;
-};
-
-class ReadBackRadio : public radio::Radio {
- public:
-  ReadBackRadio(radio::RigAddress a, ReadBacks& log) : rig_(std::move(a)), log_(log) {}
-  radio::Outcome open() override { return rig_.open(); }
-  void close() override { rig_.close(); }
-  radio::Outcome tune(const radio::Tuning& t) override { return rig_.tune(t); }
-  radio::Outcome level(char& reply) override {
-    radio::Outcome o = rig_.level(reply);
-    State s;
-    if (o.kind == radio::Outcome::ok && rig_.read_back(s).kind == radio::Outcome::ok) {
-      std::lock_guard<std::mutex> lk(log_.mu);
-      log_.states.push_back(s);
-    }
-    return o;
-  }
-
- private:
-  radio::HamlibRadio rig_;
-  ReadBacks& log_;
-};
-
-// The port as the program sees it: every reply it read, and a hook after each.
-class Probe : public platform::SerialPort {
- public:
-  explicit Probe(std::unique_ptr<platform::SerialPort> inner) : inner_(std::move(inner)) {}
-  bool init(uint8_t p) override { return inner_->init(p); }
-  void write_data(uint8_t b) override { inner_->write_data(b); }
-  void write_modem(uint8_t v) override { inner_->write_modem(v); }
-  int16_t read_data() override {
-    const int16_t v = inner_->read_data();
-    if (v != kNoReply) {
-      replies.push_back(v);
-      if (on_reply) on_reply();
-    }
-    return v;
-  }
-  std::string error() const override { return inner_->error(); }
-  std::string line_error() const override { return inner_->line_error(); }
-
-  std::vector<int16_t> replies;
-  std::function<void()> on_reply;
-
- private:
-  std::unique_ptr<platform::SerialPort> inner_;
-};
-
-bool is_level(int16_t v) { return v == '%' || (v >= 'A' && v <= 'P'); }
 
 enum class Via { in_process, rigctld };
 void PrintTo(Via v, std::ostream* os) { *os << (v == Via::in_process ? "hamlib:1" : "rigctld"); }
@@ -121,12 +67,7 @@ struct RigProgram : ::testing::TestWithParam<Via> {
     return log.states;
   }
   // The frequencies the rig was on at its readings, each run of one frequency once.
-  std::vector<freq_t> frequencies() {
-    std::vector<freq_t> out;
-    for (const State& s : states())
-      if (out.empty() || out.back() != s.hz) out.push_back(s.hz);
-    return out;
-  }
+  std::vector<freq_t> frequencies() { return runs_of(states()); }
 };
 
 // The hit prompt is answered with ENTER each time it shows, as an operator going on would.
