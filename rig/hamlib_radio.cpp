@@ -49,6 +49,7 @@ rmode_t hamlib_mode(char letter) {
 }
 
 std::string range_problem(const freq_range_t* ranges, const Tuning& t) {
+  if (RIG_IS_FRNG_END(ranges[0])) return {};  // a backend that states no ranges is not judged
   const auto hz = static_cast<freq_t>(t.hz());
   if (!rig_get_range(ranges, hz, RIG_MODE_ALL))
     return "La radio non riceve questa frequenza";

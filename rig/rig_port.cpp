@@ -120,6 +120,11 @@ void RigPort::answer(int16_t v, uint64_t request) {
   reply_cv_.notify_all();
 }
 
+void RigPort::set_channel_text(const std::string& text, bool refused) {
+  channel_text_ = fit(text);
+  channel_refused_ = refused;
+}
+
 void RigPort::lose(const std::string& reason) {
   line_ = Line::down;
   line_text_ = fit("La radio non risponde: " + reason);
@@ -143,7 +148,7 @@ void RigPort::open_radio(std::unique_lock<std::mutex>& lk, bool for_init) {
   if (o.kind == Outcome::ok) {
     line_ = Line::up;
     line_text_.clear();
-    channel_text_.clear();
+    set_channel_text("", false);
     retune_ = true;
   } else {
     line_ = Line::down;
@@ -186,11 +191,11 @@ void RigPort::work() {
       }
       channel_done_ = gen;
       if (o.kind == Outcome::lost) lose(o.text);
-      else channel_text_ = fit(o.text);
+      else set_channel_text(o.text, o.kind == Outcome::refused);
     } else if (level_request_ != 0) {
       const uint64_t request = level_request_;
       level_request_ = 0;
-      if (!channel_text_.empty()) {
+      if (channel_refused_) {
         answer(platform::kNoReply, request);
         continue;
       }
@@ -198,12 +203,14 @@ void RigPort::work() {
       lk.unlock();
       Outcome o = radio_->level(c);
       lk.lock();
+      // A refused reading is said, but the next request asks the rig again.
       if (o.kind == Outcome::ok) {
+        set_channel_text("", false);
         answer(static_cast<uint8_t>(c), request);
       } else if (o.kind == Outcome::lost) {
         lose(o.text);
       } else {
-        channel_text_ = fit(o.text);
+        set_channel_text(o.text, false);
         answer(platform::kNoReply, request);
       }
     }

@@ -61,6 +61,7 @@ class RigPort : public platform::SerialPort {
   void take_message(const std::string& msg);
   void answer(int16_t v, uint64_t request);
   void lose(const std::string& reason);
+  void set_channel_text(const std::string& text, bool refused);
   void open_radio(std::unique_lock<std::mutex>& lk, bool for_init);
   bool worker_ready() const;
   std::string open_text(const std::string& reason) const;
@@ -89,7 +90,8 @@ class RigPort : public platform::SerialPort {
   Line line_ = Line::unopened;
   std::string line_text_;     // why the line is down
   std::string open_error_;    // why the last open for init failed
-  std::string channel_text_;  // why the current channel gets no level
+  std::string channel_text_;  // why the current channel gets no level (or its last reading)
+  bool channel_refused_ = false;  // the radio refused the channel itself: no reading is tried
   uint64_t channel_done_ = 0;
   bool retune_ = false;  // opened again: the radio must be told the channel once more
   uint64_t open_done_ = 0;

@@ -78,6 +78,8 @@ TEST(HamlibHelpers, RangeProblems) {
     SCOPED_TRACE(r.t.count);
     EXPECT_EQ(radio::range_problem(ranges, r.t), r.want);
   }
+  freq_range_t none[1] = {};
+  EXPECT_EQ(radio::range_problem(none, {20000000, 'W', false}), "") << "a rig that states no ranges";
 }
 
 // Guards the line between a refusal (the line is fine) and a silent rig (the line is lost).

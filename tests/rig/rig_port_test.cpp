@@ -123,6 +123,22 @@ TEST_F(RigPortTest, RefusedAndInvalidChannelsGetNoLevel) {
   EXPECT_EQ(radio.snapshot(), (V{"open", "tune T19500000N", "tune T01455000N", "level"}));
 }
 
+// Guards against one refused reading silencing the channel for good (the meter never tunes
+// again): it is said on row 25, and the next request asks the radio again.
+TEST_F(RigPortTest, RefusedReadingIsSaidAndTheNextOneAsksAgain) {
+  make();
+  ASSERT_TRUE(port->init(0xC7));
+  send("T0145.500.0N");
+  radio.script([](auto& r) {
+    r.level_outcomes = {{radio::Outcome::refused, "La radio non da` il livello del segnale: x"}};
+    r.levels = {'B', 'F'};
+  });
+  EXPECT_EQ(ask_patiently(), kNoReply);
+  EXPECT_EQ(port->line_error(), "La radio non da` il livello del segnale: x");
+  EXPECT_EQ(ask_patiently(), 'F');
+  EXPECT_EQ(port->line_error(), "");
+}
+
 // Guards against bytes that are no command reaching the radio: unknown and overlong messages
 // are ignored whole, line feeds dropped.
 TEST_F(RigPortTest, OtherMessagesAreIgnored) {
