@@ -51,10 +51,17 @@ e2e_wait_for "Dati corretti (S)/N" || e2e_fail "the delay form did not ask for c
 e2e_keys Enter
 e2e_wait_row 11 " FREQUENZA .... T0145.500.0N" || e2e_fail "the monitor did not start"
 e2e_poll 30 more_than records 0 ON || e2e_fail "the monitor recorded no ON"
-e2e_wait_still || e2e_fail "the monitor's screen did not settle"
 # The screen but for the rows the monitor keeps changing (ON/OFF, the reply, the delay).
 steady() { e2e_screen | sed -e 10d -e 14d -e 18d -e 25d; }
-before="$(steady)"
+# Kept once it reads the same five times in a row (a screen painted whole).
+steady_kept() {
+  local now
+  now="$(steady)"
+  if [ "$now" = "${before:-}" ]; then same=$((same + 1)); else same=0; before="$now"; fi
+  [ "$same" -ge 4 ]
+}
+same=0
+e2e_poll 10 steady_kept || e2e_fail "the monitor's screen did not settle"
 
 e2e_resize 60 20
 e2e_wait_for "Finestra troppo piccola (60 x 20)" 10 || e2e_fail "no size message at 60 x 20"
