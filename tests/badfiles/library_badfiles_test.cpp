@@ -1,7 +1,8 @@
 // The library programs over the hostile corpus: qvnhlp's viewer on qvn.hlp, the colour file
 // qvn.CFG that every library program loads at start, TINTSET with its help TINTSET.HLP, and
-// TINTSET given names a shell would mangle. No crash, the viewer pages and ends, TINTSET
-// writes exactly 13 bytes to exactly the file it was given.
+// TINTSET given names a shell would mangle, and FIFOs, sockets, folders and devices under
+// those names. No crash, no hang, the viewer pages and ends, TINTSET writes exactly 13 bytes
+// to exactly the file it was given and never replaces a special file.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -70,6 +71,39 @@ TEST(BadFilesLibrary, TintsetWritesTheFileItWasGivenWhateverItsName) {
     size_t files = 0;
     for (const auto& e : std::filesystem::directory_iterator(env.dir)) files += e.is_regular_file();
     EXPECT_EQ(files, 2u);
+  }
+}
+
+// Guards against a library program blocking at start on a FIFO named qvn.CFG or reading a
+// device as colours, and TINTSET replacing a special file by a plain one.
+TEST(BadFilesLibrary, SpecialFilesAsColourFileAndAsTintsetsTarget) {
+  for (const badfiles::Special& sp : badfiles::special_sources()) {
+    SCOPED_TRACE(sp.what);
+    {
+      TestEnv env;
+      env.write("qvn.hlp", "Prima riga\r\n");
+      sp.make((env.dir / "qvn.CFG").string());
+      env.keys.keys({key::Esc});
+      EXPECT_EQ(run(qvnhlp_run, {"qvnhlp", "H"}), 0);
+      EXPECT_EQ(env.keys.remaining(), 0u);
+    }
+    {
+      TestEnv env;
+      env.write("TINTSET.HLP", "x\r\n");
+      const std::string path = (env.dir / "colori.cfg").string();
+      badfiles::make_special_target(sp, path, env.files);
+      const auto kind = badfiles::kind(path);
+      env.keys.keys({key::Esc, key::Esc});
+      try {
+        run(tintset_run, {"TINTSET", "colori.cfg"});
+        ADD_FAILURE() << "the program did not end with the alarm";
+      } catch (const platform::ProgramExit&) {
+      }
+      EXPECT_NE(env.screen().row_bytes(25).find("Non \x8A possibile creare Video File."),
+                std::string::npos)
+          << env.row(25);
+      EXPECT_EQ(badfiles::kind(path), kind);
+    }
   }
 }
 

@@ -1,7 +1,8 @@
 // qvnmain's file readers over the hostile corpus: the parameter files, the database of the
 // database scan (by content and by the name typed), and QVNTMP.DB rewritten by manual
-// tuning's store. No crash, no hang, the unreadable-file message where the file is refused,
-// and nothing of what was in a file lost.
+// tuning's store; FIFOs, sockets, folders and devices under those names; names that would act
+// on the terminal in the database listing. No crash, no hang, the unreadable-file message
+// where the file is refused, and nothing of what was in a file lost.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -181,6 +182,82 @@ TEST(BadFilesQvnmain, ManualTuningStoreKeepsEveryLineOfAHostileQvntmpDb) {
     EXPECT_TRUE(after == before) << "old lines lost or changed: " << before.size() << " before, "
                                  << after.size() << " after";
   }
+}
+
+// Guards against qvnmain blocking on a FIFO or reading a device where a parameter file, the
+// scanned database or QVNTMP.DB is meant, and against replacing one by a plain file.
+TEST(BadFilesQvnmain, SpecialFilesAreRefusedAsSourcesAndTargets) {
+  for (const badfiles::Special& sp : badfiles::special_sources()) {
+    SCOPED_TRACE(sp.what);
+    for (const char* name : {"qvn.f1", "qvn.f2", "qvn.stp"}) {
+      SCOPED_TRACE(name);
+      TestEnv env;
+      Reset r;
+      sp.make((env.dir / name).string());
+      EnterOnMessages answers;
+      char freq[15] = "T0001.000.0A", step[2] = "K", step_val[6] = "25";
+      int result = std::strcmp(name, "qvn.f1") == 0   ? r_freq(freq)
+                   : std::strcmp(name, "qvn.f2") == 0 ? r_freq2(freq)
+                                                      : r_step(step, step_val);
+      EXPECT_EQ(result, -1);
+      EXPECT_STREQ(freq, "T0001.000.0A");
+      EXPECT_EQ(answers.shown.size(), 1u);
+    }
+    {
+      TestEnv env;
+      Reset r;
+      const std::string path = (env.dir / "qvn.f1").string();
+      badfiles::make_special_target(sp, path, env.files);
+      const auto kind = badfiles::kind(path);
+      std::snprintf(tuning.Freq, sizeof tuning.Freq, "%s", "T0145.500.0N");
+      EnterOnMessages answers;
+      EXPECT_EQ(salva("qvn.f1"), -1);
+      EXPECT_TRUE(answers.saw("NON posso creare il file  < qvn.f1 >")) << answers.shown.size();
+      EXPECT_EQ(badfiles::kind(path), kind);
+    }
+    {
+      TestEnv env;
+      Reset r;
+      sp.make((env.dir / "sp.db").string());
+      sim::SimPort& port = sim::install_sim(0);
+      EnterOnMessages answers;
+      env.keys.type("sp.db\r");
+      scan_db();
+      EXPECT_TRUE(answers.saw("non e` un Data_Base")) << answers.shown.size();
+      EXPECT_TRUE(tunings(port).empty());
+    }
+    {
+      TestEnv env;
+      Reset r;
+      sim::install_sim(0);
+      const std::string path = (env.dir / "QVNTMP.DB").string();
+      badfiles::make_special_target(sp, path, env.files);
+      const auto kind = badfiles::kind(path);
+      EnterOnMessages answers;
+      env.keys.type("N145\r5000N\rK25\r\rr").keys({Esc});
+      s_man();
+      EXPECT_TRUE(answers.saw("ERRORE non posso aprire il file QVNTMP.DB")) << answers.shown.size();
+      EXPECT_EQ(badfiles::kind(path), kind);
+      EXPECT_EQ(env.keys.remaining(), 0u);
+    }
+  }
+}
+
+// Guards against a file name acting on the terminal in the database listing:
+// "secret_list\rponti.db" shown as "ponti.db", a BS hiding letters.
+TEST(BadFilesQvnmain, DatabaseListingShowsControlCharactersAsQuestionMarks) {
+  TestEnv env;
+  Reset r;
+  env.write("secret_list\rponti.db", "0\r\n");
+  env.write("campana\a\b\bX.db", "0\r\n");
+  std::string listing;
+  platform::set_key_pump([&] {
+    if (listing.empty()) listing = env.rows(1, 3);
+  });
+  env.keys.keys({Esc, Enter});
+  scan_db();
+  platform::set_key_pump(nullptr);
+  EXPECT_NE(listing.find("campana???X.db  secret_list?ponti.db"), std::string::npos) << listing;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The command-line tools over the hostile corpus: qvndb check, import and export, and the
-// band plan file of qvnsim. No crash; a refusal names the file and stays a few lines long
-// whatever the file holds; hostile names are files like any other.
+// band plan file of qvnsim. No crash, no hang; a refusal names the file and stays a few lines
+// long whatever the file holds; hostile names are files like any other; FIFOs, sockets,
+// folders and devices are refused as inputs, and as outputs written as streams or refused.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -87,6 +88,45 @@ TEST(BadFilesTools, QvnsimRefusesHostileBandPlansInAFewLines) {
     EXPECT_LE(lines(r.err), 25u) << r.err.substr(0, 500);
     EXPECT_EQ(r.err.find('\x1b'), std::string::npos) << "control bytes of the file reached the terminal";
     EXPECT_FALSE(env.exists("nodir"));
+  }
+}
+
+// Guards against a tool blocking on a FIFO, reading a device without end, or replacing a
+// special output by a plain file.
+TEST(BadFilesTools, SpecialFilesAsInputsAndOutputs) {
+  for (const badfiles::Special& sp : badfiles::special_sources()) {
+    SCOPED_TRACE(sp.what);
+    TestEnv env;
+    sp.make((env.dir / "sp").string());
+    const std::string why = sp.make == badfiles::make_folder ? "e` una cartella" : "non e` un file normale";
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"import", "sp", "out.db"}, {"export", "sp", "out.csv"}, {"check", "sp"},
+             {"log2csv", "sp", "out.csv"}}) {
+      Result r = qvndb_cmd(args);
+      EXPECT_EQ(r.status, 2) << args[0];
+      EXPECT_NE(r.err.find("qvndb: sp: " + why), std::string::npos) << r.err;
+    }
+    Result p = qvnsim_cmd({"qvnsim", "--pty", (env.dir / "pty").string(), "--band", "sp"});
+    EXPECT_EQ(p.status, 2);
+    EXPECT_NE(p.err.find("piano di banda sp: " + why), std::string::npos) << p.err;
+    EXPECT_FALSE(env.exists("out.db"));
+    EXPECT_FALSE(env.exists("out.csv"));
+  }
+  // Outputs: a folder is refused; a device, FIFO (no reader) or socket is a stream that
+  // cannot be written here, and stays what it was.
+  for (const badfiles::Special& sp : badfiles::special_sources()) {
+    SCOPED_TRACE(std::string("output, ") + sp.what);
+    TestEnv env;
+    env.write("radio.db", "0\r\nT0145.500.0N  A\r\n");
+    const std::string path = (env.dir / "out.csv").string();
+    badfiles::make_special_target(sp, path, env.files);
+    const auto kind = badfiles::kind(path);
+    Result r = qvndb_cmd({"export", "radio.db", "out.csv"});
+    if (sp.make != badfiles::make_device_to_read) {
+      EXPECT_EQ(r.status, 2);
+      EXPECT_NE(r.err.find("qvndb: out.csv: "), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(badfiles::kind(path), kind);
   }
 }
 
