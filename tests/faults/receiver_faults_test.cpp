@@ -1,7 +1,7 @@
 // A receiver that misbehaves or goes away under every qvnmain function that talks to it: the
 // function keeps its screen, ESC ends it from whatever wait it is in, and QVNTMP.TMP keeps
 // every line it had, each whole. "Gone" is a receiver that answers for 5 s and then never
-// again, as when the cable is pulled: the data register keeps the last byte it got.
+// again, as when it is switched off: every later request gets no reply.
 #include <gtest/gtest.h>
 
 #include <functional>
