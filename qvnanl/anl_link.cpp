@@ -54,11 +54,14 @@ int tasto_preso(bool guarda) {
 bool esc_preso() { return preso == kEsc; }
 
 void attendi(int ms) {
-  const uint64_t fine = platform::now_ms() + static_cast<uint64_t>(std::max(ms, 0));
+  const uint64_t inizio = platform::now_ms();
   gr().idle();
   if (sorveglia) occhiata();
-  const uint64_t ora = platform::now_ms();
-  platform::pause_ms(ora < fine ? static_cast<int64_t>(fine - ora) : 0);
+  // Counted in whole ms, the time spent may include a tick that came a moment after inizio:
+  // only what surely went is taken off, so the pause never falls short of `ms`.
+  const uint64_t speso = platform::now_ms() - inizio;
+  const int64_t resto = std::max<int64_t>(ms, 0) - static_cast<int64_t>(speso > 0 ? speso - 1 : 0);
+  platform::pause_ms(std::max<int64_t>(resto, 0));
 }
 
 void rig_freq() {

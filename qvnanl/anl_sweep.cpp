@@ -19,11 +19,11 @@ namespace {
 // How long the communication report stays up before it is blanked: its bell returns at once
 // here, and the report would never be seen.
 constexpr int kAvvisoComunicazioneMs = 250;
-// The longest wait for a level at one step: as long as lop_err + 2 requests took when nothing
-// waited for a reply. Now each one waits for it, and a silent receiver would hold every step
-// for lop_err reply windows (25 s at delay 1).
+// The longest wait for a level at one step: half as long again as lop_err + 2 requests took
+// when nothing waited for a reply (the keyboard watch adds a little). Now each one waits for
+// it, and a silent receiver would hold every step for lop_err reply windows (25 s at delay 1).
 uint64_t attesa_livello_ms() {
-  return static_cast<uint64_t>(lop_err + 2) * 4 * static_cast<uint64_t>(std::max<int>(rs232.rit, 1));
+  return static_cast<uint64_t>(lop_err + 2) * 6 * static_cast<uint64_t>(std::max<int>(rs232.rit, 1));
 }
 
 std::string linea_rotta;  // the broken line's text while row 25 says it
