@@ -1,8 +1,9 @@
 #!/bin/bash
 # A serial device that is missing or is not a terminal: qvnmain and qvnanl say so on the
 # message line, naming the device and its variable, and then work as with a silent receiver:
-# the menus answer, the meter starts and ESC ends it, a port change to another bad device is
-# reported the same way, FINE leaves a sane terminal.
+# the menus answer, the meter starts (row 25 saying again why nothing answers) and ESC ends
+# it, a port change to another bad device is reported the same way, FINE leaves a sane
+# terminal.
 . "$(dirname "$0")/lib.sh"
 export LC_ALL=C.UTF-8
 
@@ -23,7 +24,9 @@ for row in "/nonexistent/ttyS0:dispositivo inesistente" "/dev/null:non e\` una p
   e2e_keys Down Down Down Enter
   e2e_wait_row 7 "║-> Manuale <-║" || e2e_fail "Sintonia did not open ($dev)"
   e2e_keys Down Enter
-  e2e_wait_row 25 "< ESC >  per terminare" || e2e_fail "the meter did not start ($dev)"
+  e2e_wait_row 13 "SEGNALE" || e2e_fail "the meter did not start ($dev)"
+  # While it runs, row 25 keeps saying why nothing answers.
+  e2e_wait_row 25 "QVN_COM1=$dev): $reason" || e2e_fail "the meter does not say the port is missing ($dev)"
   e2e_keys Escape
   e2e_wait_row 25 "ENTER per attivare l'opzione." || e2e_fail "ESC did not leave the meter ($dev)"
   # Parametri > Porte > COM_2, whose device is missing too: a second message, then the menu.
