@@ -26,10 +26,12 @@ done
 
 dir="$(mktemp -d)"
 pids=()
-stop() {
-  local p
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
-  for p in "${pids[@]}"; do wait "$p" 2>/dev/null; done
+stop() {  # the last started first, so no client outlives qvnsim
+  local i
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
+    kill "${pids[i]}" 2>/dev/null
+    wait "${pids[i]}" 2>/dev/null
+  done
 }
 trap 'stop; rm -rf "$dir"' EXIT
 

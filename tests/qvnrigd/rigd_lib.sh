@@ -23,10 +23,14 @@ RIGD_PIDS=()
 RIGD_PORT=""
 RIGD_PID=""
 
+# The last started first, each gone before the next: no client is left to reopen qvnsim's
+# link once qvnsim has removed it.
 rigd_cleanup() {
-  local p
-  for p in "${RIGD_PIDS[@]}"; do kill "$p" 2>/dev/null; done
-  for p in "${RIGD_PIDS[@]}"; do wait "$p" 2>/dev/null; done
+  local i
+  for ((i = ${#RIGD_PIDS[@]} - 1; i >= 0; i--)); do
+    kill "${RIGD_PIDS[i]}" 2>/dev/null
+    wait "${RIGD_PIDS[i]}" 2>/dev/null
+  done
   rm -rf "$RIGD_DIR"
 }
 trap rigd_cleanup EXIT
@@ -45,8 +49,9 @@ rigd_fail() {
   echo "FAIL: $*"
   echo "---- qvnrigd ----"
   cat "$RIGD_DIR/rigd.err" 2>/dev/null
-  echo "---- qvnsim log (last 20) ----"
+  echo "---- qvnsim ($(readlink "$RIGD_DIR/com1" 2>/dev/null); $(wc -l <"$RIGD_DIR/sim.log" 2>/dev/null) log lines, the last 20) ----"
   tail -n 20 "$RIGD_DIR/sim.log" 2>/dev/null
+  cat "$RIGD_DIR/sim.out" 2>/dev/null
   exit 1
 }
 
