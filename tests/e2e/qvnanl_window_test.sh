@@ -1,9 +1,11 @@
 #!/bin/bash
 # The analyzer's graphics screen in a real SDL window on a virtual X display (xvfb-run): the
-# forms are typed in the terminal, a sweep of the simulated receiver is plotted in the window,
-# and what the window shows (its window surface, written out as QVN_GRAPHICS_SHOT asks) agrees
-# pixel for pixel, at the window's integer scale, with the unscaled qvnanl.png of the sweep.
-# Keys typed in the window (X test events, through libXtst) and in the terminal both reach it.
+# forms are typed in the terminal, a sweep at delay 1 of qvnsim on a pseudo-terminal (its line
+# timing) is plotted in the window with the 145.050 MHz carrier in its own column of qvnanl.csv
+# and qvnanl.png, and what the window shows (its window surface, written out as
+# QVN_GRAPHICS_SHOT asks) agrees pixel for pixel, at the window's integer scale, with the
+# unscaled qvnanl.png of the sweep. Keys typed in the window (X test events, through libXtst)
+# and in the terminal both reach it. Without a display: an Italian reason and status 1.
 . "$(dirname "$0")/lib.sh"
 export LC_ALL=C.UTF-8
 
@@ -19,12 +21,12 @@ qvnanl="$(e2e_program qvnanl)"
 # A display named where no X server answers: the reason in Italian, then Enter ends with a
 # non-zero status on a cleared screen (the shell's output starts on the top row).
 e2e_run "clear; DISPLAY=:9876 QVN_COM1=sim $qvnanl 0 1; echo \"exit \$?\""
-e2e_wait_row 9 "Mhz ................" || e2e_fail "the parameter form did not show"
+e2e_wait_row 9 "Mhz ................" 30 || e2e_fail "the parameter form did not show"
 for field in 0145 000 0 N K 025 N; do
   e2e_type "$field"
   e2e_keys Enter
 done
-e2e_wait_for "compreso tra 100 e 600" || e2e_fail "the sample-count form did not show"
+e2e_wait_for "compreso tra 100 e 600" 30 || e2e_fail "the sample-count form did not show"
 e2e_keys Enter
 e2e_wait_row 22 "nessun display grafico: il server X :9876 (DISPLAY) non risponde" ||
   e2e_fail "no Italian reason for the missing display: \"$(e2e_row 22)\""
@@ -33,14 +35,25 @@ e2e_keys Enter
 e2e_wait_row 1 "exit 1" || e2e_fail "no exit status 1 on the top row of a cleared screen: \"$(e2e_row 1)\""
 e2e_lacks_text "Serve un monitor grafico" || e2e_fail "the failure screen stayed under the prompt"
 
-e2e_run "clear; DISPLAY=$DISPLAY XAUTHORITY=${XAUTHORITY:-} QVN_COM1=sim QVN_GRAPHICS_SHOT=$E2E_DIR/shot.png $qvnanl 0 1; echo \"exit \$?\""
-e2e_wait_row 9 "Mhz ................" || e2e_fail "the parameter form did not show"
+# One narrow carrier: its 25 kHz neighbours hear nothing.
+printf '145.0500 N 12000 L\n' >"$E2E_DIR/plan.txt"
+"$(e2e_program qvnsim)" --pty "$E2E_DIR/com1" --band "$E2E_DIR/plan.txt" >"$E2E_DIR/sim.out" 2>&1 &
+sim_pid=$!
+stop_sim() {
+  kill "$sim_pid" 2>/dev/null && wait "$sim_pid" 2>/dev/null
+  e2e_cleanup
+}
+trap stop_sim EXIT
+e2e_poll 10 test -e "$E2E_DIR/com1" || e2e_fail "qvnsim did not open its pty: $(cat "$E2E_DIR/sim.out")"
+
+e2e_run "clear; DISPLAY=$DISPLAY XAUTHORITY=${XAUTHORITY:-} QVN_COM1=$E2E_DIR/com1 QVN_GRAPHICS_SHOT=$E2E_DIR/shot.png $qvnanl 0 1; echo \"exit \$?\""
+e2e_wait_row 9 "Mhz ................" 30 || e2e_fail "the parameter form did not show"
 e2e_expect_row 7 "Frequenza di inizio"
 for field in 0145 000 0 N K 025 N; do
   e2e_type "$field"
   e2e_keys Enter
 done
-e2e_wait_for "compreso tra 100 e 600" || e2e_fail "the sample-count form did not show"
+e2e_wait_for "compreso tra 100 e 600" 30 || e2e_fail "the sample-count form did not show"
 e2e_keys Enter
 
 e2e_wait_row 25 "ESC esci. C cursore. ENTER ripeti." 30 || e2e_fail "the sweep did not end"
@@ -52,6 +65,9 @@ e2e_expect_row 24 "100 Campionamenti"
 sweep_files() { [ -f "$E2E_DIR/qvnanl.png" ] && [ "$(wc -l <"$E2E_DIR/qvnanl.csv" 2>/dev/null)" = 102 ]; }
 e2e_poll 10 sweep_files || e2e_fail "qvnanl.png and qvnanl.csv (a header and 101 columns) were not written"
 [ "$(head -n 1 "$E2E_DIR/qvnanl.csv")" = $'MHz,livello\r' ] || e2e_fail "qvnanl.csv has no header row"
+# Level 12 in the carrier's row alone (column 3), nothing anywhere else.
+levels="$(tr -d '\r' <"$E2E_DIR/qvnanl.csv" | awk -F, 'NR > 1 && $2 != 0 {print NR - 1 ":" $1 ":" $2}')"
+[ "$levels" = "3:145.0500:12" ] || e2e_fail "the carrier is not alone in its column of qvnanl.csv: $levels"
 e2e_poll 10 test -f "$E2E_DIR/shot.png" || e2e_fail "the window wrote no shot when it opened"
 rm -f "$E2E_DIR/shot.png"
 e2e_poll 10 test -f "$E2E_DIR/shot.png" || e2e_fail "the window wrote no shot when asked"
@@ -97,8 +113,11 @@ assert scale >= 1 and (sw, sh) == (640 * scale, 480 * scale), 'window is %dx%d' 
 for y in range(sh):
     want = b''.join(plot[y // scale][x * 3:x * 3 + 3] * scale for x in range(640))
     assert shot[y] == want, 'window row %d differs from the plot' % y
-# The plot is there at all: cyan bars and the light green frame.
-assert b'\x00\xaa\xaa' in b''.join(plot) and plot[0][0:3] == b'\x55\xff\x55'
+# The plot is there: the light green frame, and the carrier's cyan bar (level 12 reaches up
+# to y 73) in column 3 alone; y 200 lies on no grid line.
+assert plot[0][0:3] == b'\x55\xff\x55'
+bars = [x for x in range(1, 102) if plot[200][x * 3:x * 3 + 3] == b'\x00\xaa\xaa']
+assert bars == [3], 'bars at y 200 in columns %s' % bars
 print('window %dx%d (scale %d) matches qvnanl.png' % (sw, sh, scale))
 EOF
 
