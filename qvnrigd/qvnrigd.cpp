@@ -1,4 +1,4 @@
-// The program around the server: options, the line opened through the link, INT and TERM
+// The program around the server: options, the line opened through the link, INT, TERM and HUP
 // taken by a signalfd (blocked before the worker thread exists, so it inherits the mask).
 #include "qvnrigd/qvnrigd.h"
 
@@ -76,7 +76,7 @@ const char* const kHelp =
     "\n"
     "Al piu` 16 client alla volta; il diciassettesimo viene chiuso subito. Su stderr\n"
     "una riga per ogni client che si collega, che se ne va o che viene rifiutato, e per\n"
-    "ogni comando rifiutato. INT e TERM fermano qvnrigd dopo il comando in corso.\n";
+    "ogni comando rifiutato. INT, TERM e HUP fermano qvnrigd dopo il comando in corso.\n";
 
 const char* const kUsageHint = "Vedi 'qvnrigd --help'.";
 
@@ -219,6 +219,7 @@ int qvnrigd_run(int argc, char** argv, std::ostream& out, std::ostream& err) {
   sigemptyset(&stop);
   sigaddset(&stop, SIGINT);
   sigaddset(&stop, SIGTERM);
+  sigaddset(&stop, SIGHUP);  // the terminal it was started from closed
   sigset_t old;
   pthread_sigmask(SIG_BLOCK, &stop, &old);
   int stop_fd = signalfd(-1, &stop, SFD_CLOEXEC | SFD_NONBLOCK);

@@ -21,6 +21,6 @@ std::optional<Options> parse_options(int argc, char** argv, std::string& why);
 
 }  // namespace qvnrigd
 
-// The whole program: 0 after a clean stop (INT or TERM), 1 when the line or the socket
+// The whole program: 0 after a clean stop (INT, TERM or HUP), 1 when the line or the socket
 // cannot be opened, 2 on a usage error.
 int qvnrigd_run(int argc, char** argv, std::ostream& out, std::ostream& err);

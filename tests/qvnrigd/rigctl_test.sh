@@ -73,4 +73,11 @@ echo "f" >&7
 rigd_poll 20 has a.out "f 7090000" || rigd_fail "session a does not see b's frequency: $(cat "$RIGD_DIR/a.out")"
 exec 7>&- 8>&-
 
+# HUP (the terminal it was started from closed): a clean end, status 0.
+kill -HUP "$RIGD_PID"
+wait "$RIGD_PID"
+status=$?
+[ $status -eq 0 ] || rigd_fail "qvnrigd ended with status $status on HUP"
+rigd_log_has "qvnrigd: fermato" || rigd_fail "no stop line in the log"
+
 rigd_pass
