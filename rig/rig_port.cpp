@@ -51,9 +51,12 @@ bool RigPort::init(uint8_t) {
   }
   const uint64_t mine = ++open_request_;
   work_cv_.notify_all();
-  // A radio that takes longer to open keeps opening; its trouble then shows on row 25.
-  if (!reply_cv_.wait_for(lk, milliseconds(kOpenWaitMs), [&] { return open_done_ >= mine; }))
+  // A radio that takes longer keeps opening, and row 25 says so until the open ends.
+  if (!reply_cv_.wait_for(lk, milliseconds(kOpenWaitMs), [&] { return open_done_ >= mine; })) {
+    line_ = Line::down;
+    line_text_ = open_text("nessuna risposta finora");
     return true;
+  }
   return open_ok_;
 }
 

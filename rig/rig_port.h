@@ -28,7 +28,8 @@
 namespace radio {
 
 inline constexpr int kReplyWindowMs = 100;
-inline constexpr int kOpenWaitMs = 5000;  // init waits this long for the open to end
+inline constexpr int kOpenWaitMs = 5000;  // init waits this long for the open to end, then the
+                                          // line counts as broken until it does
 inline constexpr int kReopenMs = 1000;    // a broken line is tried again this often
 
 using RadioFactory = std::function<std::unique_ptr<Radio>()>;

@@ -190,6 +190,20 @@ TEST_F(RigPortTest, FailedOpenIsReportedAndTriedAgain) {
   EXPECT_NE(ask_patiently(), kNoReply);
 }
 
+// Guards against a radio that takes long to open holding the program's start, or leaving
+// row 25 silent meanwhile.
+TEST_F(RigPortTest, SlowOpenLetsTheProgramGoOnAndSaysSo) {
+  radio.set_shut(true);
+  make("rigctld:radio.lan:4532");
+  EXPECT_TRUE(port->init(0xC7)) << "the open goes on";
+  EXPECT_EQ(port->line_error(),
+            "Radio non apribile (QVN_COM1=rigctld:radio.lan:4532): nessuna risposta finora");
+  EXPECT_EQ(ask(), kNoReply);
+  radio.set_shut(false);
+  EXPECT_TRUE(eventually([&] { return port->line_error().empty(); })) << port->line_error();
+  EXPECT_NE(ask_patiently(), kNoReply);
+}
+
 // Guards against a malformed name or a long one overflowing row 25.
 TEST(RigPortNames, MalformedAndLongNames) {
   auto bad = radio::make_rig_port(1, "hamlib:abc");
