@@ -3,6 +3,8 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
+
 namespace platform {
 
 void TestFileSystem::fail(FileOp op, int err, std::string name_part, int skip) {
@@ -22,6 +24,7 @@ void TestFileSystem::fake_size(std::string name_part, off_t size) {
 void TestFileSystem::fake_device(std::string name_part) { devices_.push_back(std::move(name_part)); }
 
 void TestFileSystem::clear() {
+  free_space_ = -1;
   faults_.clear();
   sizes_.clear();
   devices_.clear();
@@ -80,7 +83,16 @@ int TestFileSystem::pread(int fd, char* p, size_t n, off_t at, size_t& got) {
 int TestFileSystem::write(int fd, const char* p, size_t n, size_t& put) {
   put = 0;
   if (int e = check(FileOp::Write, name_of(fd))) return e;
-  return RealFileSystem::write(fd, p, n, put);
+  if (free_space_ >= 0) {
+    if (free_space_ == 0 && n > 0) {
+      ++failed_;
+      return ENOSPC;
+    }
+    n = std::min<size_t>(n, static_cast<size_t>(free_space_));
+  }
+  int e = RealFileSystem::write(fd, p, n, put);
+  if (free_space_ >= 0) free_space_ -= static_cast<long long>(put);
+  return e;
 }
 
 int TestFileSystem::fstat(int fd, struct stat& st) {

@@ -23,6 +23,9 @@ enum class FileOp {
 class TestFileSystem : public RealFileSystem {
  public:
   void fail(FileOp op, int err, std::string name_part = "", int skip = 0);
+  // A disk with `bytes` free: writes take from it; the write that reaches the end puts what
+  // still fits, later ones fail with ENOSPC. A negative value: no limit (the start).
+  void set_free_space(long long bytes) { free_space_ = bytes; }
   // Every call that would change the medium fails with EROFS, as on a write-protected one.
   void read_only();
   // fstat reports `size` bytes for files whose name holds `name_part`.
@@ -68,6 +71,7 @@ class TestFileSystem : public RealFileSystem {
   mutable std::mutex mu_;  // the table of open descriptors
   std::map<int, std::string> open_;
   int failed_ = 0;
+  long long free_space_ = -1;
 };
 
 }  // namespace platform

@@ -1,4 +1,4 @@
-// qvnmain's writes on a full disk and on a read-only folder (a small tmpfs of the test's own):
+// qvnmain's writes on a full disk and on a read-only medium (the test file system):
 // the parameter files of the forms, QVNTMP.TMP from the storing scanner, QVNTMP.DB from
 // manual tuning. Each failure gets qvnmain's own message and a key, and nothing that was on
 // disk is lost or left half-written.
@@ -16,7 +16,7 @@
 #include "qvnmain/link.h"
 #include "qvnmain/sman.h"
 #include "sim/sim_port.h"
-#include "tests/faults/small_disk.h"
+#include "tests/faults/test_disk.h"
 #include "tests/support/test_env.h"
 
 namespace {
@@ -25,7 +25,6 @@ using platform::key::Enter;
 using platform::key::Esc;
 using V = std::vector<std::string>;
 
-constexpr size_t kDisk = 64 * 1024;
 const std::string kOldDb = "T0145.500.0N  DATA 1-1-1990  ORA 00:00 \r\n";
 // The storing scanner over 145.000 .. 145.100 by 5 kHz, narrow FM.
 const std::string kScanForms = "\rN01450000N\r0145100\rK5\r\r";
@@ -50,9 +49,8 @@ struct Answers {
 
 struct QvnmainDisk : ::testing::Test {
   TestEnv env;
-  SmallDisk disk{env.dir, kDisk};
+  TestDisk disk{env.dir, env.files};
   void SetUp() override {
-    if (!disk.ok()) GTEST_SKIP() << "no private tmpfs here (needs mount rights or user namespaces)";
     link_reset();
     tuning = TuningState{};
   }

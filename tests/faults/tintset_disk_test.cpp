@@ -1,5 +1,5 @@
-// TINTSET saving its colour file on a full disk and in a read-only folder (a small tmpfs of
-// the test's own): the device-error dialogue with its cause; "Ignore error" ends with the
+// TINTSET saving its colour file on a full disk and on a read-only medium (the test file
+// system): the device-error dialogue with its cause; "Ignore error" ends with the
 // program's alarm, "Exit to DOS" ends at once; the old file keeps its 13 bytes either way.
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 
 #include "platform/keyboard.h"
 #include "platform/platform.h"
-#include "tests/faults/small_disk.h"
+#include "tests/faults/test_disk.h"
 #include "tests/support/test_env.h"
 #include "tintset/tintset.h"
 
@@ -38,8 +38,7 @@ TEST(TintsetDisk, FailedSaveShowsTheDialogueAndKeepsTheOldColours) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TestEnv env;
-    SmallDisk disk(env.dir, 64 * 1024);
-    if (!disk.ok()) GTEST_SKIP() << "no private tmpfs here (needs mount rights or user namespaces)";
+    TestDisk disk(env.dir, env.files);
     env.write("qvn.CFG", kRecord);
     env.write("TINTSET.HLP", "x\r\n");
     if (c.read_only) disk.read_only();
