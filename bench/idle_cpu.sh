@@ -1,7 +1,9 @@
 #!/bin/bash
 # CPU use of a program left idle in a real terminal (an 80 x 25 tmux pane), as a share of one
-# core, against the suite's goal of 2% while a menu waits for a key. A program blocked in a
-# read (cat) runs beside it as the floor.
+# core, against the suite's goal of 2% while a menu waits for a key, and its wake-ups per second
+# (the voluntary context switches of all its threads, from /proc: each is a sleep that ended;
+# a program that blocks until a key has none). A program blocked in a read (cat) runs beside it
+# as the floor.
 #
 #   bench/idle_cpu.sh [-t SECONDS] [-w TEXT] PROGRAM [ARGS...]
 #
@@ -48,6 +50,11 @@ cpu_ticks() {
   echo $((${12} + ${13}))
 }
 
+# Voluntary context switches of every thread of a process.
+wakeups() {
+  cat /proc/"$1"/task/*/status 2>/dev/null | awk '/^voluntary_ctxt_switches/ {n += $2} END {print n + 0}'
+}
+
 now_ns() { date +%s%N; }
 
 e2e_start
@@ -65,13 +72,18 @@ floor="$(e2e_tmux display-message -p -t "$E2E_SESSION:floor" '#{pane_pid}')"
 
 p0="$(cpu_ticks "$pid")" || e2e_fail "the program is not running"
 f0="$(cpu_ticks "$floor")" || e2e_fail "cat is not running"
+pw0="$(wakeups "$pid")"
+fw0="$(wakeups "$floor")"
 t0="$(now_ns)"
 sleep "$secs"
 p1="$(cpu_ticks "$pid")" || e2e_fail "the program ended while idle"
 f1="$(cpu_ticks "$floor")"
+pw1="$(wakeups "$pid")"
+fw1="$(wakeups "$floor")"
 t1="$(now_ns)"
 
-awk -v p=$((p1 - p0)) -v f=$((f1 - f0)) -v hz="$hz" -v ns=$((t1 - t0)) -v name="$(basename "$prog")" '
+awk -v p=$((p1 - p0)) -v f=$((f1 - f0)) -v hz="$hz" -v ns=$((t1 - t0)) -v name="$(basename "$prog")" \
+    -v pw=$((pw1 - pw0)) -v fw=$((fw1 - fw0)) '
 BEGIN {
   wall = ns / 1e9
   pp = 100 * p / hz / wall
@@ -80,4 +92,6 @@ BEGIN {
   printf "idle for %.1f s (resolution %.2f%% of one core)\n", wall, res
   printf "%-10s %6.2f%% of one core   ratio to the 2%% goal %.2f %s\n", name, pp, pp / 2, (pp <= 2 ? "(meets it)" : "(OVER the goal)")
   printf "%-10s %6.2f%% of one core   ratio to the 2%% goal %.2f (floor: blocked in read)\n", "cat", fp, fp / 2
+  printf "%-10s wake-ups per second %.2f (%d in %.1f s)\n", name, pw / wall, pw, wall
+  printf "%-10s wake-ups per second %.2f (%d in %.1f s; floor)\n", "cat", fw / wall, fw, wall
 }'

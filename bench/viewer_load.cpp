@@ -1,17 +1,21 @@
-// Load time and peak memory of the file viewer against the file size. Each size runs in a
-// child process (its peak resident size is the viewer's own, less that of an idle child) and
-// pages through the file a little before Esc. Ratios are against the smallest file.
+// The file viewer on large files against `wc -l` on the same file, side by side: the time to
+// the first page (Help_File opened and left with Esc) and to the last page (End, then Esc),
+// each as a ratio to the time `wc -l` takes to read the file once, and the viewer's peak
+// resident memory against the file's size. Every run is a child process, so its peak is its
+// own (less that of an idle child); the file is in the page cache for both.
 //
-//   bench_viewer_load [LINES]   (default 1000000; the baseline is LINES / 100)
+//   bench_viewer_load [LINES]   (default 10000000; also LINES / 10)
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -23,40 +27,41 @@
 
 namespace {
 
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
 struct Run {
   double ms = 0;
   long peak_kb = 0;
 };
 
-std::string make_file(const std::filesystem::path& dir, long lines) {
+std::string make_file(const fs::path& dir, long lines) {
   std::string name = (dir / ("view" + std::to_string(lines) + ".txt")).string();
-  std::ofstream out(name, std::ios::binary);
-  std::string line;
-  for (long i = 1; i <= lines; ++i) {
-    line = std::to_string(i) + "  a line of a help text, some forty characters\r\n";
-    out << line;
-  }
+  FILE* f = std::fopen(name.c_str(), "wb");
+  if (!f) std::exit(1);
+  for (long i = 1; i <= lines; ++i)
+    std::fprintf(f, "%ld  a line of a help text, some forty characters\r\n", i);
+  std::fclose(f);
   return name;
 }
 
-// Runs the viewer (or nothing, for the idle baseline) in a child; its time and peak RSS.
-Run in_child(const std::string& file) {
+// Runs the viewer with `keys` (none: an idle child, for the baseline memory) in a child.
+Run viewer_child(const std::string& file, std::initializer_list<uint16_t> keys) {
   int fd[2];
   if (pipe(fd) != 0) std::exit(1);
   pid_t pid = fork();
   if (pid == 0) {
     close(fd[0]);
     double ms = 0;
-    if (!file.empty()) {
+    if (keys.size() > 0) {
       platform::init_test();
       auto kb = std::make_unique<platform::ScriptedKeyboard>();
-      namespace k = platform::key;
-      kb->keys({k::PgDn, k::PgDn, k::PgDn, k::PgUp, k::Esc});
+      for (uint16_t k : keys) kb->keys({k});
       platform::set_keyboard(std::move(kb));
       Reset_Library();
-      auto t0 = std::chrono::steady_clock::now();
+      auto t0 = Clock::now();
       Help_File(file.c_str(), " bench ");
-      ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+      ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
     }
     if (write(fd[1], &ms, sizeof ms) != sizeof ms) _exit(1);
     _exit(0);
@@ -72,29 +77,57 @@ Run in_child(const std::string& file) {
   return r;
 }
 
+// `wc -l FILE` with its output thrown away.
+double wc_ms(const std::string& file) {
+  auto t0 = Clock::now();
+  pid_t pid = fork();
+  if (pid == 0) {
+    int null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    execlp("wc", "wc", "-l", file.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) std::exit(1);
+  return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+}
+
+// The fastest of three runs, with the highest peak.
+template <class F>
+Run best(F one) {
+  Run b{1e30, 0};
+  for (int i = 0; i < 3; ++i) {
+    Run r = one();
+    b.ms = std::min(b.ms, r.ms);
+    b.peak_kb = std::max(b.peak_kb, r.peak_kb);
+  }
+  return b;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  long lines = argc > 1 ? std::atol(argv[1]) : 1000000;
-  if (lines < 100) lines = 100;
-  auto dir = std::filesystem::temp_directory_path() / ("qvnbench-" + std::to_string(getpid()));
-  std::filesystem::create_directories(dir);
+  long lines = argc > 1 ? std::atol(argv[1]) : 10000000;
+  if (lines < 1000) lines = 1000;
+  auto dir = fs::temp_directory_path() / ("qvnbench-" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  namespace k = platform::key;
 
-  const long idle = in_child("").peak_kb;
-  std::printf("%10s %10s %10s %12s %10s %14s\n", "lines", "file MB", "ms", "ms/MB ratio",
-              "peak MB", "peak/file size");
-  double base_ms_per_mb = 0;
-  for (long n : {lines / 100, lines / 10, lines}) {
+  const long idle = viewer_child("", {}).peak_kb;
+  std::printf("%10s %8s %9s %10s %8s %10s %8s %10s %10s\n", "lines", "file MB", "wc -l ms",
+              "first ms", "/ wc -l", "last ms", "/ wc -l", "peak MB", "peak/file");
+  for (long n : {lines / 10, lines}) {
     std::string name = make_file(dir, n);
-    double mb = static_cast<double>(std::filesystem::file_size(name)) / (1024.0 * 1024.0);
-    Run r = in_child(name);
-    double peak_mb = static_cast<double>(r.peak_kb - idle) / 1024.0;
-    double ms_per_mb = r.ms / mb;
-    if (base_ms_per_mb == 0) base_ms_per_mb = ms_per_mb;
-    std::printf("%10ld %10.2f %10.1f %12.2f %10.2f %14.2f\n", n, mb, r.ms,
-                ms_per_mb / base_ms_per_mb, peak_mb, peak_mb / mb);
-    std::filesystem::remove(name);
+    double mb = static_cast<double>(fs::file_size(name)) / (1024.0 * 1024.0);
+    Run wc = best([&] { return Run{wc_ms(name), 0}; });
+    Run first = best([&] { return viewer_child(name, {k::Esc}); });
+    Run last = best([&] { return viewer_child(name, {k::End, k::PgUp, k::Esc}); });
+    double peak_mb = static_cast<double>(std::max(first.peak_kb, last.peak_kb) - idle) / 1024.0;
+    std::printf("%10ld %8.1f %9.1f %10.2f %8.3f %10.1f %8.2f %10.2f %10.4f\n", n, mb, wc.ms,
+                first.ms, first.ms / wc.ms, last.ms, last.ms / wc.ms, peak_mb, peak_mb / mb);
+    fs::remove(name);
   }
-  std::filesystem::remove_all(dir);
+  fs::remove_all(dir);
   return 0;
 }

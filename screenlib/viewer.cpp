@@ -69,6 +69,10 @@ class ByteCursor {
     return static_cast<unsigned char>(buf_[i_++]);
   }
   void unget() { --i_; }  // only after a get() that returned a byte
+  // The bytes at hand without reading more, and a step over some of them.
+  const char* here() const { return buf_ + i_; }
+  size_t at_hand() const { return n_ - i_; }
+  void skip(size_t n) { i_ += n; }
   uint64_t pos() const { return base_ + i_; }
   int error() const { return err_; }
 
@@ -91,15 +95,32 @@ class ByteCursor {
   }
   int fd_;
   uint64_t base_;  // file offset of buf_[0]
-  char buf_[1 << 15];
+  char buf_[1 << 16];
   size_t i_ = 0, n_ = 0;
   int err_ = 0;
   bool at_end_ = false;
 };
 
+// next_line without keeping the line, where the whole line and its end are at hand (the
+// viewer skips most lines it reads, so this is its inner loop). False when they are not.
+bool skip_line_at_hand(ByteCursor& c) {
+  if (c.at_hand() < kLineMax + 2) return false;
+  const char* p = c.here();
+  const void* lf = std::memchr(p, '\n', kLineMax + 1);
+  size_t e = lf ? static_cast<size_t>(static_cast<const char*>(lf) - p) : kLineMax + 1;
+  if (const void* cr = std::memchr(p, '\r', e)) e = static_cast<size_t>(static_cast<const char*>(cr) - p);
+  // A line end within the limit, or after 79 characters the one that follows them.
+  size_t n = std::min<size_t>(e, kLineMax);
+  if (p[n] == '\r') n += p[n + 1] == '\n' ? 2 : 1;
+  else if (p[n] == '\n') n += 1;
+  c.skip(n);
+  return true;
+}
+
 // Read_Line with a maximum of 79 on the cursor: true when a line was read (into `out`, 80
 // bytes, unless it is null).
 bool next_line(ByteCursor& c, char* out) {
+  if (!out && skip_line_at_hand(c)) return true;
   int n = 0;
   for (;;) {
     int ch = c.get();
@@ -149,8 +170,7 @@ class PagedFile {
   }
   // The last page that holds a line (0 for an empty file); reads the rest of the file.
   int last_page(uint64_t& p) {
-    while (lines_ < 0)
-      if (int e = reach_mark(marks_.size())) return e;
+    if (int e = reach_mark(UINT64_MAX)) return e;
     p = lines_ == 0 ? 0 : static_cast<uint64_t>(lines_ - 1) / kPageLines;
     return 0;
   }
@@ -159,15 +179,17 @@ class PagedFile {
   // Notes marks up to `m`, or up to the end of the file when it comes first (then the number
   // of lines is known).
   int reach_mark(uint64_t m) {
-    while (marks_.size() <= m && lines_ < 0) {
-      ByteCursor c(fd_, marks_.back());
+    if (marks_.size() > m || lines_ >= 0) return 0;
+    ByteCursor c(fd_, marks_.back());  // one pass on from the last mark
+    while (marks_.size() <= m) {
       uint64_t n = 0;
       while (n < kMarkLines && next_line(c, nullptr)) ++n;
       if (int e = c.error()) return e;
-      if (n < kMarkLines)
+      if (n < kMarkLines) {
         lines_ = static_cast<int64_t>((marks_.size() - 1) * kMarkLines + n);
-      else
-        marks_.push_back(c.pos());
+        break;
+      }
+      marks_.push_back(c.pos());
     }
     return 0;
   }
