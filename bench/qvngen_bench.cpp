@@ -1,9 +1,11 @@
 // ORDINA's sort and RICERCA's search on a large database against `LC_ALL=C sort` and
 // `grep -F` run side by side on the same file: wall time as a ratio to the baseline (goals:
-// sort at most 1.5 x, search at most 2 x) and each one's peak memory against the file size.
+// sort at most 1.5 x, search at most 1 x) and each one's peak memory against the file size.
 // Every run is a child process, so its peak resident memory is its own (wait4). The sort's
 // time includes syncing the sorted copy to disk before it replaces the database, which the
-// baseline does not do; outputs are compared byte for byte.
+// baseline does not do. RICERCA is timed as the operator waits for it: the search into its
+// private temporary file and the viewer's first page of the result; grep writes its lines to a
+// file. Outputs are compared byte for byte. The texts: a rare one and one found on most lines.
 //
 //   bench_qvngen_bench [RECORDS (default 1000000)] [RUNS (default 3)]
 #include <fcntl.h>
@@ -17,11 +19,17 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "platform/files.h"
+#include "platform/keyboard.h"
+#include "platform/platform.h"
 #include "qvngen/lines.h"
+#include "screenlib/library.h"
+#include "screenlib/viewer.h"
 
 namespace {
 
@@ -63,6 +71,31 @@ int exec_redirected(const std::vector<std::string>& argv, const std::string& in,
   args.push_back(nullptr);
   ::execvp(args[0], args.data());
   return 127;
+}
+
+// RICERCA's work for `text` on `db`: the private result file beside `result`, the search, and
+// the viewer's first page left with Esc; with `keep`, the result is copied there afterwards.
+int ricerca(const std::string& db, const std::string& text, const std::string& result,
+            const std::string& keep) {
+  platform::init_test();
+  auto kb = std::make_unique<platform::ScriptedKeyboard>();
+  kb->keys({platform::key::Esc});
+  platform::set_keyboard(std::move(kb));
+  Reset_Library();
+  int fd = -1;
+  if (platform::open_private_temp(result, fd) != 0) return 1;
+  if (lines::find_text(db, text, fd) != 0) return 1;
+  Help_Open_File(fd, text.c_str());
+  if (!keep.empty()) {
+    FILE* out = std::fopen(keep.c_str(), "wb");
+    std::vector<char> buf(1 << 16);
+    size_t got = 0;
+    for (off_t at = 0; platform::files().pread(fd, buf.data(), buf.size(), at, got) == 0 && got > 0;
+         at += static_cast<off_t>(got))
+      std::fwrite(buf.data(), 1, got, out);
+    std::fclose(out);
+  }
+  return 0;
 }
 
 void copy(const std::string& from, const std::string& to) {
@@ -129,7 +162,8 @@ int main(int argc, char** argv) {
   fs::path dir = fs::temp_directory_path() / ("qvngen-bench-" + std::to_string(::getpid()));
   fs::create_directories(dir);
   const std::string db = (dir / "orig.db").string(), work = (dir / "radio.db").string();
-  const std::string base_out = (dir / "base.txt").string(), ours_out = (dir / "d$$$.txt").string();
+  const std::string base_out = (dir / "base.txt").string(), ours_out = (dir / "ours.txt").string();
+  const std::string result = (dir / "d$$$.txt").string();
   make_database(db, records);
   double file_mb = static_cast<double>(fs::file_size(db)) / (1024.0 * 1024.0);
   std::printf("database: %ld records, %.1f MB, best of %d runs\n\n", records, file_mb, runs);
@@ -147,19 +181,24 @@ int main(int argc, char** argv) {
   }
   report("ORDINA (sort + sync)", "LC_ALL=C sort", sort_ours, sort_base, 1.5, file_mb);
 
-  for (const char* text : {"PONTE 4242", "0"}) {
+  // "PONTE 4242" is on a few records, "0" on most of them, "." on all but the header.
+  for (const char* text : {"PONTE 4242", "0", "."}) {
     Run find_base = best(runs, [&] {
       return in_child([&] { return exec_redirected({"grep", "-F", text}, db, base_out); });
     });
-    Run find_ours = best(runs, [&] {
-      return in_child([&] { return lines::find_text(db, text, ours_out); });
-    });
+    Run find_ours = best(runs, [&] { return in_child([&] { return ricerca(db, text, result, ""); }); });
+    in_child([&] { return ricerca(db, text, result, ours_out); });
     if (!same_file(ours_out, base_out)) {
       std::fprintf(stderr, "RICERCA and grep disagree on \"%s\"\n", text);
       return 1;
     }
-    std::string what = std::string("RICERCA \"") + text + "\"";
-    report(what.c_str(), "grep -F", find_ours, find_base, 2.0, file_mb);
+    long hits = 0;
+    if (FILE* f = std::fopen(base_out.c_str(), "rb")) {
+      for (int c; (c = std::fgetc(f)) != EOF;) hits += c == '\n';
+      std::fclose(f);
+    }
+    std::string what = std::string("RICERCA \"") + text + "\" (" + std::to_string(hits) + " lines)";
+    report(what.c_str(), "grep -F", find_ours, find_base, 1.0, file_mb);
   }
   fs::remove_all(dir);
   return 0;

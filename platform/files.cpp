@@ -609,6 +609,33 @@ std::string installed_data_file(const std::string& name) {
   return "";
 }
 
+int open_private_temp(const std::string& name, int& fd) {
+  fd = -1;
+  auto [dir, base] = split(resolve_name(name));
+  // A file with no name at all where the file system can make one.
+  int e = files().open(dir, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600, fd);
+  if (e != EOPNOTSUPP && e != EISDIR && e != EINVAL) return e;
+  // Else a hidden name of the rewrite kind, taken with O_EXCL and removed at once; one left by
+  // a crash in between goes at the next search.
+  remove_leftovers(dir, base);
+  const std::string prefix = join(dir, temp_prefix(base)) + std::to_string(::getpid()) + "-";
+  for (int tries = 0; tries < 100; ++tries) {
+    const std::string t = prefix + random_tag();
+    e = files().open(t, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600, fd);
+    if (e == EEXIST) continue;
+    if (e) return e;
+    int slot = keep_for_signals(t);
+    e = files().unlink(t);
+    forget_for_signals(slot);
+    if (e) {
+      files().close(fd);
+      fd = -1;
+    }
+    return e;
+  }
+  return EEXIST;
+}
+
 std::string errno_text(int err) {
   switch (err) {
     case ENOENT: return "file inesistente";

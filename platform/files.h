@@ -175,6 +175,13 @@ int write_stream(const std::string& name, const std::string& data);
 void remove_temporary_files();
 void remove_temporaries_on_signals();
 
+// A private temporary file standing for `name` (a command's result file) in its folder, open
+// for reading and writing by this user only. It has no name in the folder (made nameless, or
+// given a hidden name with O_EXCL and unnamed at once), so nothing is left of it however the
+// program ends, signals and crashes included; `name` itself is never opened, made or removed,
+// whatever is there (a link, a FIFO, another file). Close it with files().close.
+int open_private_temp(const std::string& name, int& fd);
+
 // The reason of a failed file operation in a few Italian words, for the suite's messages.
 std::string errno_text(int err);
 

@@ -16,7 +16,9 @@
 
 namespace {
 
-// The search result, shown by the viewer and removed afterwards.
+// The search result: a private temporary file in the folder that stands for this name and
+// never has it, so whatever is called so (a link, a FIFO, the operator's own file) is left
+// alone, and nothing stays behind however the program ends.
 constexpr const char* kRisultato = "d$$$.txt";
 constexpr int kTestoMax = 40;
 
@@ -99,11 +101,19 @@ void ricerca_db() {
     Input_Alpha(kTestoMax, "", Var);
     if (CurKey != Key::Enter) return;
     attendi();
-    if (Crit_Retry(CritOp::Write, [&] { return lines::find_text(Nome, Var, kRisultato); }) == 0)
-      Help_File(kRisultato, Var);
-    else
+    int risultato = -1;
+    int e = Crit_Retry(CritOp::Write, [&] {
+      if (int r = platform::open_private_temp(kRisultato, risultato)) return r;
+      int r = lines::find_text(Nome, Var, risultato);
+      if (r) platform::files().close(risultato);
+      return r;
+    });
+    if (e == 0) {
+      Help_Open_File(risultato, Var);
+      platform::files().close(risultato);
+    } else {
       segnala((std::string(" RICERCA FALLITA sul Data_Base  [ ") + Nome + " ].  ENTER per continuare. ").c_str());
+    }
     CurKey = 0;
-    platform::delete_file(kRisultato);
   }
 }

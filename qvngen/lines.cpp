@@ -33,6 +33,12 @@ class LineWriter {
     put(p, n);
     put("\r\n", 2);
   }
+  // Bytes that are already whole lines with CR LF; a large block goes out without a copy.
+  void block(const char* p, size_t n) {
+    if (n < buf_.size() / 2) return put(p, n);
+    flush();
+    if (!err_) err_ = platform::write_all(fd_, p, n);
+  }
   int finish() {
     flush();
     return err_;
@@ -115,26 +121,43 @@ int replace_sorted(platform::ReplacementFile& f, const std::vector<Entry>& v) {
   return f.commit();
 }
 
-// Matching lines of data[0, size) (whole lines only) to the writer.
+// Matching lines of data[0, size) (whole lines only) to the writer. Matching lines that
+// follow one another and already end in CR LF are one block of the input, passed on whole: a
+// text found on most lines costs little more than copying the file.
 void find_in(const char* data, size_t size, const std::string& text, LineWriter& w) {
-  if (text.empty()) {
-    each_line(data, size, [&](const char* p, size_t n) { w.line(p, n); });
-    return;
-  }
+  size_t run = 0, run_end = 0;  // the block [run, run_end) not yet written
+  auto take = [&](size_t start, size_t end) {
+    const size_t next = next_line(data, end, size);
+    if (next == end + 2) {  // CR LF
+      if (run_end != start || run == run_end) {
+        w.block(data + run, run_end - run);
+        run = start;
+      }
+      run_end = next;
+      return next;
+    }
+    w.block(data + run, run_end - run);
+    run = run_end = 0;
+    w.line(data + start, end - start);
+    return next;
+  };
   size_t pos = 0;  // always the start of a line
   while (pos < size) {
+    if (text.empty()) {
+      pos = take(pos, line_end(data, pos, size));
+      continue;
+    }
     const void* hit = ::memmem(data + pos, size - pos, text.data(), text.size());
-    if (!hit) return;
+    if (!hit) break;
     size_t h = static_cast<size_t>(static_cast<const char*>(hit) - data);
     size_t start = pos;
     for (char c : {'\n', '\r'}) {
       const void* b = ::memrchr(data + pos, c, h - pos);
       if (b) start = std::max(start, static_cast<size_t>(static_cast<const char*>(b) - data) + 1);
     }
-    size_t end = line_end(data, h + text.size(), size);
-    w.line(data + start, end - start);
-    pos = next_line(data, end, size);
+    pos = take(start, line_end(data, h + text.size(), size));
   }
+  w.block(data + run, run_end - run);
 }
 
 int sort_in_memory(const std::string& name, bool& reading) {
@@ -168,14 +191,10 @@ int sort_in_memory(const std::string& name, bool& reading) {
   return replace_sorted(f, v);
 }
 
-int find_lines(const std::string& in, const std::string& text, const std::string& out) {
+int find_lines(const std::string& in, const std::string& text, int ofd) {
   auto& fs = platform::files();
-  int ifd, ofd;
+  int ifd;
   if (int e = platform::open_input(in, ifd)) return e;
-  if (int e = fs.open(platform::resolve_name(out), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644, ofd)) {
-    fs.close(ifd);
-    return e;
-  }
   // No line holds a line end, so such a text matches nothing.
   bool can_match = text.find_first_of("\r\n") == std::string::npos;
   LineWriter w(ofd);
@@ -203,7 +222,6 @@ int find_lines(const std::string& in, const std::string& text, const std::string
   }
   fs.close(ifd);
   int we = w.finish();
-  if (int c = fs.close(ofd); !we) we = c;
   return e ? e : we;
 }
 
@@ -221,7 +239,7 @@ int sort_database(const std::string& name, bool* reading) {
   }
 }
 
-int find_text(const std::string& in, const std::string& text, const std::string& out) {
+int find_text(const std::string& in, const std::string& text, int out) {
   // A line longer than the memory can hold (a file without line ends) is reported.
   try {
     return find_lines(in, text, out);

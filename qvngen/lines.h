@@ -15,8 +15,9 @@ namespace lines {
 // came while reading the file (else while writing the sorted copy).
 int sort_database(const std::string& name, bool* reading = nullptr);
 
-// Writes to `out` (created or emptied) the lines of `in` that contain `text` literally, in
-// file order. An empty text matches every line.
-int find_text(const std::string& in, const std::string& text, const std::string& out);
+// Writes to the open file `out`, from where it stands, the lines of `in` that contain `text`
+// literally, in file order. An empty text matches every line. `in` is opened as every reader
+// is (without blocking, a regular file only).
+int find_text(const std::string& in, const std::string& text, int out);
 
 }  // namespace lines

@@ -3,10 +3,7 @@
 // 2-21 inside a frame over rows 1-22. The picker's grid is 4 columns (12, 26, 40, 54) by 5 rows (12-16), filled row by row.
 #include "screenlib/viewer.h"
 
-#include <fcntl.h>
 #include <strings.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -28,8 +25,6 @@ namespace {
 constexpr int kLineMax = 79;
 constexpr int kPageLines = 20;
 
-int errno_or(int fallback) { return errno ? errno : fallback; }
-
 // The help texts of the suite are also found among the installed data files.
 std::string help_path(const char* file_name) {
   std::string name = platform::resolve_name(file_name);
@@ -46,17 +41,7 @@ std::string help_path(const char* file_name) {
 // is refused at once instead of hanging the viewer; device errors go through the dialogue.
 int open_for_reading(const std::string& name, int& fd) {
   fd = -1;
-  return Crit_Retry(CritOp::Open, [&] {
-    fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return errno_or(ENOENT);
-    struct stat st;
-    int e = ::fstat(fd, &st) != 0 ? errno_or(EIO) : (S_ISREG(st.st_mode) ? 0 : EINVAL);
-    if (e) {
-      ::close(fd);
-      fd = -1;
-    }
-    return e;
-  });
+  return Crit_Retry(CritOp::Open, [&] { return platform::open_input(name, fd); });
 }
 
 // Bytes of an open file from a given place on, read a block at a time with pread (the
@@ -81,17 +66,14 @@ class ByteCursor {
     if (err_ || at_end_) return false;
     base_ += n_;
     i_ = n_ = 0;
-    for (;;) {
-      ssize_t r = ::pread(fd_, buf_, sizeof buf_, static_cast<off_t>(base_));
-      if (r < 0 && errno == EINTR) continue;
-      if (r < 0) err_ = errno_or(EIO);
-      if (r <= 0) {
-        at_end_ = true;
-        return false;
-      }
-      n_ = static_cast<size_t>(r);
-      return true;
+    size_t got = 0;
+    err_ = platform::files().pread(fd_, buf_, sizeof buf_, static_cast<off_t>(base_), got);
+    if (err_ || got == 0) {
+      at_end_ = true;
+      return false;
     }
+    n_ = got;
+    return true;
   }
   int fd_;
   uint64_t base_;  // file offset of buf_[0]
@@ -478,7 +460,7 @@ void Help_File(const char* file_name, const char* title) {
       return;
     }
     view(fd, file_name, title);
-    ::close(fd);
+    platform::files().close(fd);
   });
 }
 

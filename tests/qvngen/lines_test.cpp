@@ -2,6 +2,7 @@
 // nothing cut or lost, results written with CR LF.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -17,6 +18,15 @@
 #include "tests/support/test_env.h"
 
 namespace {
+
+// The search into a file of the given name (created or emptied).
+int find_to(const std::string& in, const std::string& text, const std::string& out) {
+  int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return errno;
+  int e = lines::find_text(in, text, fd);
+  ::close(fd);
+  return e;
+}
 
 struct SortCase {
   const char* what;
@@ -129,7 +139,7 @@ TEST(LinesSort, TooBigForTheMemoryIsReported) {
   EXPECT_EQ(std::filesystem::file_size(env.dir / "big.db"), size);
   EXPECT_EQ(env.read("big.db").substr(0, 3), "0\r\n");
   EXPECT_EQ(with_little_memory([] {
-              return lines::find_text("big.db", "PONTE", "d$$$.txt") == ENOMEM ? 0 : 1;
+              return find_to("big.db", "PONTE", "d$$$.txt") == ENOMEM ? 0 : 1;
             }),
             0);
 }
@@ -170,7 +180,7 @@ TEST(LinesFind, LinesHoldingTheTextLiterally) {
     SCOPED_TRACE(c.what);
     TestEnv env;
     env.write("base.db", c.in);
-    ASSERT_EQ(lines::find_text("base.db", c.text, "d$$$.txt"), 0);
+    ASSERT_EQ(find_to("base.db", c.text, "d$$$.txt"), 0);
     EXPECT_EQ(env.read("d$$$.txt"), c.out);
     EXPECT_FALSE(env.exists("pwned"));
   }
@@ -187,6 +197,6 @@ TEST(LinesFind, ManyBlocks) {
     if (i % 7 == 0) want += l + "\r\n";
   }
   env.write("base.db", in);
-  ASSERT_EQ(lines::find_text("base.db", "k", "out.txt"), 0);
+  ASSERT_EQ(find_to("base.db", "k", "out.txt"), 0);
   EXPECT_EQ(env.read("out.txt"), want);
 }

@@ -2,9 +2,14 @@
 // sort in place, the search shown in the viewer, or the file paged.
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -52,6 +57,39 @@ std::vector<std::string> viewer_lines(const std::string& screen) {
 
 size_t files_in(const TestEnv& env) {
   return static_cast<size_t>(std::distance(std::filesystem::directory_iterator(env.dir), {}));
+}
+
+// The names in the test's folder, sorted.
+std::vector<std::string> names_in(const TestEnv& env) {
+  std::vector<std::string> v;
+  for (const auto& e : std::filesystem::directory_iterator(env.dir)) v.push_back(e.path().filename());
+  std::sort(v.begin(), v.end());
+  return v;
+}
+
+// A file this process holds open in the test's folder that has no name there (as RICERCA's
+// result while it is shown): its content and permission bits, read through /proc.
+struct Nameless {
+  int count = 0;
+  std::string content;
+  mode_t mode = 0;
+};
+Nameless nameless_files(const TestEnv& env) {
+  namespace fs = std::filesystem;
+  const std::string dir = fs::canonical(env.dir).string() + "/";
+  Nameless n;
+  for (const auto& e : fs::directory_iterator("/proc/self/fd")) {
+    std::error_code ec;
+    const std::string t = fs::read_symlink(e.path(), ec).string();
+    if (ec || t.compare(0, dir.size(), dir) != 0 || !t.ends_with(" (deleted)")) continue;
+    struct stat st;
+    if (::stat(e.path().c_str(), &st) != 0) continue;
+    ++n.count;
+    n.mode = st.st_mode & 07777;
+    std::ifstream in(e.path(), std::ios::binary);
+    n.content.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  return n;
 }
 
 }  // namespace
@@ -143,9 +181,10 @@ TEST(QvngenOrdina, FailureIsReportedAndTheDatabaseKept) {
   EXPECT_EQ(env.keys.remaining(), 0u);
 }
 
-// RICERCA shows, in the viewer titled with the text, the lines holding the text; the
-// result file exists while it is shown and is removed afterwards; the prompt comes back.
-TEST(QvngenRicerca, ShowsMatchingLinesThenRemovesTheResult) {
+// RICERCA shows, in the viewer titled with the text, the lines holding the text; the result
+// is a private file (0600) that has no name in the folder while it is shown, so nothing is
+// left of it however the program ends; the prompt comes back.
+TEST(QvngenRicerca, ShowsMatchingLinesFromANamelessPrivateResult) {
   struct Case {
     const char* what;
     const char* text;
@@ -161,13 +200,15 @@ TEST(QvngenRicerca, ShowsMatchingLinesThenRemovesTheResult) {
     SCOPED_TRACE(c.what);
     TestEnv env;
     env.write("radio.db", kDb);
-    std::string result_while_shown;
+    Nameless result_while_shown;
+    std::vector<std::string> names_while_shown;
     std::string viewer;
     platform::set_key_pump([&] {
       std::string s = env.rows(1, 25);
       if (s.find("<PageUp> & <PageDown>, <Esc> to exit") != std::string::npos && viewer.empty()) {
         viewer = s;
-        result_while_shown = env.read("d$$$.txt");
+        result_while_shown = nameless_files(env);
+        names_while_shown = names_in(env);
       }
     });
     env.keys.keys({key::Enter}).type(c.text).keys({key::Enter, key::Esc, key::Esc});
@@ -182,7 +223,11 @@ TEST(QvngenRicerca, ShowsMatchingLinesThenRemovesTheResult) {
       file += l + "\r\n";
     }
     EXPECT_EQ(viewer_lines(viewer), want);
-    EXPECT_EQ(result_while_shown, file);
+    EXPECT_EQ(result_while_shown.count, 1);
+    EXPECT_EQ(result_while_shown.content, file);
+    EXPECT_EQ(result_while_shown.mode, 0600u);
+    EXPECT_EQ(names_while_shown, std::vector<std::string>{"radio.db"});
+    EXPECT_EQ(nameless_files(env).count, 0) << "closed after the viewer";
     EXPECT_FALSE(env.exists("d$$$.txt"));
     EXPECT_EQ(env.read("radio.db"), kDb);
     EXPECT_EQ(env.keys.remaining(), 0u);
@@ -217,7 +262,7 @@ TEST(QvngenRicerca, HostileTextsAreSearchedLiterally) {
     env.write("x", "resta");
     std::string result;
     platform::set_key_pump([&] {
-      if (result.empty() && env.exists("d$$$.txt")) result = env.read("d$$$.txt");
+      if (result.empty()) result = nameless_files(env).content;
     });
     env.keys.keys({key::Enter}).type(text).keys({key::Enter, key::Esc, key::Esc});
     run_gen("R");
@@ -228,6 +273,71 @@ TEST(QvngenRicerca, HostileTextsAreSearchedLiterally) {
     EXPECT_FALSE(env.exists("pwned"));
     EXPECT_EQ(env.read("radio.db"), db);
   }
+}
+
+// Guards against RICERCA writing through whatever is called "d$$$.txt" in the folder: a link
+// planted there to a file elsewhere (any system file, when run as root) was truncated and
+// overwritten, a FIFO hung the program, and the operator's own file of that name was deleted.
+TEST(QvngenRicerca, WhatIsCalledLikeTheResultIsLeftAlone) {
+  namespace fs = std::filesystem;
+  enum Kind { Link, Fifo, File };
+  for (Kind kind : {Link, Fifo, File}) {
+    SCOPED_TRACE(kind);
+    TestEnv env;
+    env.write("radio.db", kDb);
+    fs::create_directory(env.dir / "altrove");
+    env.write("altrove/segreto.txt", "non toccare\r\n");
+    if (kind == Link) fs::create_symlink("altrove/segreto.txt", env.dir / "d$$$.txt");
+    if (kind == Fifo) { ASSERT_EQ(::mkfifo((env.dir / "d$$$.txt").c_str(), 0600), 0); }
+    if (kind == File) env.write("d$$$.txt", "mio\r\n");
+    std::string viewer;
+    platform::set_key_pump([&] {
+      std::string s = env.rows(1, 25);
+      if (viewer.empty() && s.find("<PageUp> & <PageDown>, <Esc> to exit") != std::string::npos) viewer = s;
+    });
+    env.keys.keys({key::Enter}).type("PONTE").keys({key::Enter, key::Esc, key::Esc});
+    run_gen("R");
+    platform::set_key_pump(nullptr);
+    EXPECT_EQ(viewer_lines(viewer), std::vector<std::string>{trim(kPonte)});
+    EXPECT_EQ(env.read("altrove/segreto.txt"), "non toccare\r\n");
+    const auto st = fs::symlink_status(env.dir / "d$$$.txt");
+    if (kind == Link) { EXPECT_EQ(fs::read_symlink(env.dir / "d$$$.txt"), "altrove/segreto.txt"); }
+    if (kind == Fifo) { EXPECT_EQ(st.type(), fs::file_type::fifo); }
+    if (kind == File) { EXPECT_EQ(env.read("d$$$.txt"), "mio\r\n"); }
+    EXPECT_EQ(env.keys.remaining(), 0u);
+  }
+}
+
+// Guards against the result keeping a name where the file system cannot make a nameless file:
+// the hidden name is taken with O_EXCL and removed before the viewer shows anything.
+TEST(QvngenRicerca, WithoutNamelessFilesTheHiddenNameGoesAtOnce) {
+  TestEnv env;
+  env.write("radio.db", kDb);
+  env.files.fail(platform::FileOp::Create, EOPNOTSUPP);  // the nameless open only
+  int creates = 0;
+  std::vector<std::string> unlinked;
+  env.files.before = [&](platform::FileOp op, const std::string& path) {
+    if (op == platform::FileOp::Create && ++creates == 2) env.files.clear();
+    if (op == platform::FileOp::Unlink) unlinked.push_back(path);
+  };
+  Nameless shown;
+  std::vector<std::string> names_while_shown;
+  platform::set_key_pump([&] {
+    if (shown.count == 0 && env.rows(1, 25).find("<Esc> to exit") != std::string::npos) {
+      shown = nameless_files(env);
+      names_while_shown = names_in(env);
+    }
+  });
+  env.keys.keys({key::Enter}).type("AEREO").keys({key::Enter, key::Esc, key::Esc});
+  run_gen("R");
+  platform::set_key_pump(nullptr);
+  env.files.before = nullptr;
+  EXPECT_EQ(shown.count, 1);
+  EXPECT_EQ(shown.content, kAereo + "\r\n");
+  EXPECT_EQ(shown.mode, 0600u);
+  EXPECT_EQ(names_while_shown, std::vector<std::string>{"radio.db"});
+  ASSERT_EQ(unlinked.size(), 1u);
+  EXPECT_EQ(unlinked[0].find(".d$$$.txt.tmp-"), 0u) << unlinked[0];
 }
 
 // "V" pages a database and refuses a file without the header; "VA" shows any file.

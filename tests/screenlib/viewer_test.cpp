@@ -325,6 +325,22 @@ TEST_F(ViewerTest, OnlyRegularFilesAreOpened) {
   }
 }
 
+TEST_F(ViewerTest, ReadErrorWhilePagingKeepsThePage) {
+  // Guards against a read error deep in a file (a failing disk, a file cut short over the
+  // network) showing an empty or half page, or ending the viewer without a word.
+  env.write("t.txt", numbered(1, 100));
+  for (uint16_t key : {k::PgDn, k::End}) {
+    SCOPED_TRACE(key);
+    env.files.clear();
+    env.files.fail(platform::FileOp::Read, EIO, "t.txt", 1);  // the first page reads well
+    env.keys.keys({key});
+    view_until_dry("t.txt");
+    EXPECT_EQ(page_line(1), "line 1");
+    EXPECT_EQ(page_line(20), "line 20");
+    EXPECT_EQ(message(), "Error - (Help_File) could not read file t.txt.");
+  }
+}
+
 TEST_F(ViewerTest, OpenFileWithoutANameIsShown) {
   // Guards against a result file that exists only as an open descriptor (nothing left behind
   // in the folder) not being viewable, or the viewer closing the caller's descriptor.
