@@ -63,7 +63,6 @@ bool RigPort::init(uint8_t) {
 void RigPort::write_data(uint8_t b) {
   std::lock_guard<std::mutex> lk(mu_);
   ++writes_;
-  reply_ = platform::kNoReply;
   if (b == '\n') return;
   if (b != '\r') {
     if (msg_.size() < kMaxMessage) msg_ += static_cast<char>(b);
