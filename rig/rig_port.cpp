@@ -113,12 +113,14 @@ std::string RigPort::line_error() const {
   return {};
 }
 
-// Called by the worker with the lock held: the answer stands only if no byte came after its
-// request; "no reply" answers too, so the program stops waiting at once.
-void RigPort::answer(int16_t v, uint64_t request) {
-  if (request != writes_) return;
+// Called by the worker with the lock held. A reading answers the newest level request if the
+// program has sent nothing else since and the channel is still the one it was taken on: a
+// rig slower than the reply window is then not asked again and again, each time too late.
+void RigPort::answer(int16_t v, uint64_t channel) {
+  if (asked_ != writes_ || channel != channel_gen_) return;
   reply_ = v;
-  reply_for_ = request;
+  reply_for_ = writes_;
+  level_request_ = 0;
   reply_cv_.notify_all();
 }
 
@@ -132,7 +134,7 @@ void RigPort::lose(const std::string& reason) {
   line_text_ = fit("La radio non risponde: " + reason);
   next_try_ = Clock::now() + milliseconds(kReopenMs);
   level_request_ = 0;
-  answer(platform::kNoReply, writes_);
+  reply_cv_.notify_all();
 }
 
 bool RigPort::worker_ready() const {
@@ -163,7 +165,6 @@ void RigPort::open_radio(std::unique_lock<std::mutex>& lk, bool for_init) {
     open_ok_ = o.kind == Outcome::ok;
     open_error_ = open_ok_ ? std::string() : line_text_;
   }
-  if (line_ != Line::up) answer(platform::kNoReply, writes_);
   reply_cv_.notify_all();
 }
 
@@ -195,10 +196,10 @@ void RigPort::work() {
       if (o.kind == Outcome::lost) lose(o.text);
       else set_channel_text(o.text, o.kind == Outcome::refused);
     } else if (level_request_ != 0) {
-      const uint64_t request = level_request_;
+      const uint64_t channel = channel_gen_;
       level_request_ = 0;
       if (channel_refused_) {
-        answer(platform::kNoReply, request);
+        answer(platform::kNoReply, channel);
         continue;
       }
       char c = '%';
@@ -208,12 +209,12 @@ void RigPort::work() {
       // A refused reading is said, but the next request asks the rig again.
       if (o.kind == Outcome::ok) {
         set_channel_text("", false);
-        answer(static_cast<uint8_t>(c), request);
+        answer(static_cast<uint8_t>(c), channel);
       } else if (o.kind == Outcome::lost) {
         lose(o.text);
       } else {
         set_channel_text(o.text, false);
-        answer(platform::kNoReply, request);
+        answer(platform::kNoReply, channel);
       }
     }
   }

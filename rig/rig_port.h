@@ -6,9 +6,10 @@
 //
 // Reply window: a level request's answer is the byte read after it, waited for at most
 // kReplyWindowMs (a rig on a serial line needs some tens of ms a command: the tuning that
-// precedes a request and the reading itself fit). A request overtaken by a newer byte is
-// never answered. A channel the radio refuses (frequency or mode it cannot receive, an invalid
-// command string) gets no level, and row 25 says why until the next tuning.
+// precedes a request and the reading itself fit). A reading answers only the newest request
+// and only on the channel it was taken on: once another tuning is sent it is dropped. A channel
+// the radio refuses (frequency or mode it cannot receive, an invalid command string) gets no
+// level, and row 25 says why until the next tuning.
 // A radio that stops answering is a broken line: every read gives no reply, row 25 says why,
 // and the worker opens it again about once a second until it answers.
 #pragma once
@@ -60,7 +61,7 @@ class RigPort : public platform::SerialPort {
 
   void work();
   void take_message(const std::string& msg);
-  void answer(int16_t v, uint64_t request);
+  void answer(int16_t v, uint64_t channel);
   void lose(const std::string& reason);
   void set_channel_text(const std::string& text, bool refused);
   void open_radio(std::unique_lock<std::mutex>& lk, bool for_init);

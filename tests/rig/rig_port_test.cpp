@@ -123,6 +123,24 @@ TEST_F(RigPortTest, RefusedAndInvalidChannelsGetNoLevel) {
   EXPECT_EQ(radio.snapshot(), (V{"open", "tune T19500000N", "tune T01455000N", "level"}));
 }
 
+// Guards against a rig slower than the window never being heard: the program asks again after
+// each miss, and the reading in progress answers the newest request on its channel instead of
+// being dropped for it.
+TEST_F(RigPortTest, SlowReadingAnswersTheNewestRequestOnItsChannel) {
+  make();
+  ASSERT_TRUE(port->init(0xC7));
+  send("T0145.500.0N");
+  radio.script([](auto& r) { r.levels = {'J'}; });
+  radio.set_shut(true);
+  EXPECT_EQ(ask(), kNoReply);
+  ASSERT_TRUE(radio.wait_held(1));
+  EXPECT_EQ(ask(), kNoReply);
+  send("Y");
+  radio.set_shut(false);
+  EXPECT_EQ(read_patiently(), 'J');
+  EXPECT_EQ(radio.snapshot(), (V{"open", "tune T01455000N", "level"})) << "one reading for the three";
+}
+
 // Guards against one refused reading silencing the channel for good (the meter never tunes
 // again): it is said on row 25, and the next request asks the radio again.
 TEST_F(RigPortTest, RefusedReadingIsSaidAndTheNextOneAsksAgain) {
