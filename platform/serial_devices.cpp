@@ -178,6 +178,9 @@ class TermiosPort : public SerialPort {
     err_.clear();
     reg_ = kNoReply;
     line_free_ns_ = reply_by_ns_ = 0;
+    ident_ = Ident{};
+    lstat(device_.c_str(), &ident_.path);
+    fstat(fd_, &ident_.device);
     return true;
   }
 
@@ -189,11 +192,35 @@ class TermiosPort : public SerialPort {
   // Open, or a broken line opened again when its retry is due.
   bool usable() {
     if (fd_ < 0 && inited_ && mono_ns() - last_try_ns_ >= kRetryNs) {
-      std::string why = err_;
-      if (!open_line()) err_ = why;  // the line stays said as it was first seen broken
+      const std::string why = err_;
+      const Ident was = ident_;
+      const bool reopened = open_line();
+      // Behind the same name (a link left by a receiver that died, a pseudo-terminal's own
+      // name) a different device is someone else's line that got the old one's number: only
+      // a name made anew (a link replaced, a device node created again) or the very same
+      // device is the receiver back.
+      if (reopened && was.path_same(ident_) && !was.device_same(ident_)) {
+        close_line();
+        ident_ = was;
+      }
+      if (fd_ < 0) err_ = why;  // the line stays said as it was first seen broken
     }
     return fd_ >= 0;
   }
+
+  // The name as a directory entry, and the device it opened.
+  struct Ident {
+    struct stat path {}, device {};
+    bool path_same(const Ident& o) const {
+      return path.st_dev == o.path.st_dev && path.st_ino == o.path.st_ino &&
+             path.st_ctim.tv_sec == o.path.st_ctim.tv_sec && path.st_ctim.tv_nsec == o.path.st_ctim.tv_nsec;
+    }
+    bool device_same(const Ident& o) const {
+      return device.st_rdev == o.device.st_rdev && device.st_ino == o.device.st_ino &&
+             device.st_ctim.tv_sec == o.device.st_ctim.tv_sec &&
+             device.st_ctim.tv_nsec == o.device.st_ctim.tv_nsec;
+    }
+  };
 
   void broken(int e) {
     close_line();
@@ -217,6 +244,7 @@ class TermiosPort : public SerialPort {
   int64_t line_free_ns_ = 0;  // when the line has sent the last byte written
   int64_t reply_by_ns_ = 0;   // the end of the reply window of the last byte written
   int64_t last_try_ns_ = 0;
+  Ident ident_;
   std::string err_;
 };
 

@@ -31,9 +31,13 @@ void SimPort::mend() {
   reg_ = platform::kNoReply;
 }
 
-void SimPort::wait_until_us(uint64_t t) {
+void SimPort::wait_until_us(uint64_t t, bool at_least) {
   const uint64_t now = now_us();
-  if (t > now) platform::clock().pause_ms(static_cast<int64_t>((t - now + 999) / 1000));
+  if (t <= now) return;
+  // The clock counts whole ms: a byte's wait is rounded to the nearest, so the line keeps its
+  // rate on average; a reply's wait is rounded up, so the reply is there when it ends.
+  const uint64_t ms = (t - now + (at_least ? 999 : 500)) / 1000;
+  if (ms > 0) platform::clock().pause_ms(static_cast<int64_t>(ms));
 }
 
 void SimPort::record(Write w) {
@@ -44,7 +48,7 @@ void SimPort::record(Write w) {
 
 void SimPort::write_data(uint8_t b) {
   if (!cut_.empty()) return;
-  wait_until_us(line_free_us_);
+  wait_until_us(line_free_us_, false);
   const uint64_t t = now_us();
   record({Write::data, b, now_()});
   // What arrived before this byte answers nothing it asks.
@@ -70,9 +74,9 @@ int16_t SimPort::read_data() {
   // Nothing yet: wait within the window for the first byte on its way, if it comes in time.
   if (reg_ == platform::kNoReply) {
     if (!pending_.empty() && pending_.front().due_us <= reply_by_us_)
-      wait_until_us(pending_.front().due_us);
+      wait_until_us(pending_.front().due_us, true);
     else if (pending_.empty() && line_time_)
-      wait_until_us(reply_by_us_);
+      wait_until_us(reply_by_us_, true);
   }
   const uint64_t t = now_us();
   for (size_t n = 0; n < kReadChunk && !pending_.empty() && pending_.front().due_us <= t; ++n) {

@@ -65,7 +65,7 @@ class SimPort : public platform::SerialPort {
     uint8_t byte;
   };
   uint64_t now_us() const { return now_() * 1000; }
-  void wait_until_us(uint64_t t);
+  void wait_until_us(uint64_t t, bool at_least);
   void record(Write w);
 
   Receiver::TimeSource now_;

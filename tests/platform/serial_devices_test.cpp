@@ -281,6 +281,46 @@ TEST(SerialDevice, ABrokenLineIsSaidAnswersNothingAndReopensWhenTheDeviceIsBack)
   std::filesystem::remove_all(dir);
 }
 
+TEST(SerialDevice, ABrokenLineIsNotReopenedOnSomeoneElsesDeviceBehindTheSameName) {
+  // Guards against a link left behind by a dead receiver leading, once its pseudo-terminal
+  // number is given to another program, to that program's line: bytes sent to it, its bytes
+  // taken for levels.
+  auto dir = temp_dir();
+  const std::string name = (dir / "rx").string(), inner = (dir / "inner").string();
+  auto old_pty = std::make_unique<PtyPair>();
+  PtyPair stranger;
+  ASSERT_FALSE(old_pty->slave.empty());
+  ASSERT_FALSE(stranger.slave.empty());
+  std::filesystem::create_symlink(old_pty->slave, inner);
+  std::filesystem::create_symlink(inner, name);  // the name stays; what it leads to changes
+  auto port = open_port(0, name);
+  ASSERT_TRUE(port->init(0xC7)) << port->error();
+  old_pty.reset();
+  port->write_data('Y');
+  port->read_data();
+  ASSERT_NE(port->line_error(), "");
+  std::filesystem::remove(inner);
+  std::filesystem::create_symlink(stranger.slave, inner);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(2500);
+  while (std::chrono::steady_clock::now() < end) {
+    port->write_data('Y');
+    port->read_data();
+  }
+  EXPECT_NE(port->line_error(), "");
+  char b;
+  EXPECT_LT(read(stranger.master, &b, 1), 1) << "a byte reached the other program's line";
+
+  std::filesystem::remove(name);  // a name made anew: the receiver back
+  std::filesystem::create_symlink(inner, name);
+  const auto end2 = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!port->line_error().empty() && std::chrono::steady_clock::now() < end2) {
+    port->write_data('Y');
+    port->read_data();
+  }
+  EXPECT_EQ(port->line_error(), "");
+  std::filesystem::remove_all(dir);
+}
+
 TEST(SerialDevice, UnusableDevicesGiveOneClearLineAndASilentPort) {
   // Guards against a crash, a hang or a silent failure when the device is missing or is not
   // a terminal, and against messages that do not name the device and its variable.
