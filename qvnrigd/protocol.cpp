@@ -410,7 +410,13 @@ Protocol::Result Protocol::dump_caps(const Args&) {
   s += "Model name:\tQUORVAN\n";
   s += "Rig type:\tReceiver\n";
   s += "PTT type:\tNone\n";
-  s += "Frequency range:\t100000 Hz - 2032000000 Hz, step 100 Hz\n";
+  s += "Frequency range:\t";
+  s += std::to_string(kMinHz);
+  s += " Hz - ";
+  s += std::to_string(kMaxHz);
+  s += " Hz, step ";
+  s += std::to_string(kStepHz);
+  s += " Hz\n";
   s += "Mode list:";
   for (const Mode& m : kModes) {
     s += ' ';

@@ -1,6 +1,6 @@
 // The receiver's byte protocol as a radio driven through Hamlib sees it: the 12-character
 // command string that tunes, and the one-byte answer to a level request. Frequencies are
-// counts of 100 Hz (1000 = 100.0 kHz .. 20320000 = 2032.0000 MHz).
+// counts of 100 Hz within cmdstring's range (100 kHz .. 2032 MHz).
 //
 // The level byte for a signal strength in dB relative to S9 (S-units of 6 dB):
 //   below S1 (< -48 dB)  "%"        S5 (-24 dB)  "E"        S9 +10 dB  "J"    S9 +50 dB  "N"

@@ -236,7 +236,9 @@ TEST(QvnrigdProtocol, DumpCapsNamesTheModesFiltersAndLevels) {
   // A client reading the capabilities as text must find the same modes and widths as m gives.
   Engine e;
   const std::string caps = e.run("\\dump_caps");
-  for (const char* line : {"Model name:\tQUORVAN\n", "Mode list: AM CW USB LSB FM WFM\n",
+  for (const char* line : {"Model name:\tQUORVAN\n",
+                           "Frequency range:\t100000 Hz - 2032000000 Hz, step 100 Hz\n",
+                           "Mode list: AM CW USB LSB FM WFM\n",
                            "Filters: AM=6000 CW=500 USB=2400 LSB=2400 FM=12500 WFM=180000\n",
                            "Get level: ATT STRENGTH\n", "Set level: ATT\n"})
     EXPECT_NE(caps.find(line), std::string::npos) << line;
