@@ -25,6 +25,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::ostringstream out, err;
   qvndb::run({"import", dir + "/in.csv", dir + "/out.db", "--force"}, out, err);
   qvndb::run({"check", dir + "/in.csv"}, out, err);
-  qvndb::run({"log2csv", dir + "/in.csv", dir + "/out.csv"}, out, err);
+  qvndb::run({"log2csv", dir + "/in.csv", dir + "/out.csv", "--force"}, out, err);
   return 0;
 }

@@ -50,7 +50,7 @@ TEST(OrdinaFiles, ALinkedDatabaseIsSortedThroughItsLink) {
 // Guards against the sort rewriting a protected database (INSERISCI and Copia refuse one),
 // splitting a file's hard links, or handing the file to whoever ran the program. No write
 // permission for anyone is a protection for root too, so this holds whoever runs the test.
-TEST(OrdinaFiles, ProtectedAndHardLinkedDatabasesAreRefusedOthersKeepModeAndOwner) {
+TEST(OrdinaFiles, ProtectedHardLinkedAndHugeDatabasesAreRefusedOthersKeepModeAndOwner) {
   {
     TestEnv env;
     ScreenLog log(env);
@@ -73,6 +73,18 @@ TEST(OrdinaFiles, ProtectedAndHardLinkedDatabasesAreRefusedOthersKeepModeAndOwne
     EXPECT_TRUE(log.saw(" ORDINA FALLITO: [ a.db ] ha altri nomi (link fisici).  ENTER per terminare."));
     EXPECT_EQ(env.read("b.db"), kDb);
     EXPECT_EQ(fs::hard_link_count(env.dir / "a.db"), 2u);
+    EXPECT_EQ(env.keys.remaining(), 0u);
+  }
+  {
+    // Guards against an abort (std::bad_alloc) on a database larger than the sort takes.
+    TestEnv env;
+    ScreenLog log(env);
+    env.write("huge.db", kDb);
+    env.files.fake_size("huge.db", off_t{1} << 40);
+    env.keys.keys({key::Enter, key::Enter});
+    run_gen("O");
+    EXPECT_TRUE(log.saw(" ORDINA FALLITO: [ huge.db ] file troppo grande.  ENTER per terminare."));
+    EXPECT_EQ(env.read("huge.db"), kDb);
     EXPECT_EQ(env.keys.remaining(), 0u);
   }
   {
