@@ -6,6 +6,7 @@
 #include "sim/qvnsim.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <stdio.h>
 #include <sys/stat.h>
@@ -131,6 +132,8 @@ std::string file_reason(int err, bool creating = false) {
       return "e` una cartella";
     case platform::kNotRegular:
       return "non e` un file normale";
+    case ENXIO:
+      return "nessuno legge dall'altra parte";
     default:
       return "errore di sistema " + std::to_string(err);
   }
@@ -292,8 +295,17 @@ void append_shown(std::string& out, uint8_t c) {
 class Log {
  public:
   bool open(const std::string& path, Failure& fail) {
-    f_ = fopen(path.c_str(), "a");
-    if (!f_) fail = {"log " + path + ": " + file_reason(errno, true)};
+    // Opened without blocking: a FIFO with no reader is reported at once, one with a reader
+    // (a terminal, "tail -f") is written as a stream.
+    int fd = -1;
+    int e = platform::files().open(path, O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
+                                   0644, fd);
+    if (!e) {
+      ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+      f_ = fdopen(fd, "a");
+      if (!f_) e = errno;
+    }
+    if (e) fail = {"log " + path + ": " + file_reason(e, true)};
     return f_ != nullptr;
   }
   ~Log() {

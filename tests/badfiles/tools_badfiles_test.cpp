@@ -112,6 +112,15 @@ TEST(BadFilesTools, SpecialFilesAsInputsAndOutputs) {
     EXPECT_FALSE(env.exists("out.db"));
     EXPECT_FALSE(env.exists("out.csv"));
   }
+  // qvnsim's log: a FIFO without a reader is reported at once, not waited on.
+  {
+    TestEnv env;
+    ASSERT_EQ(::mkfifo((env.dir / "log").c_str(), 0644), 0);
+    Result p = qvnsim_cmd({"qvnsim", "--pty", (env.dir / "pty").string(), "--log", "log"});
+    EXPECT_EQ(p.status, 2);
+    EXPECT_NE(p.err.find("log log: nessuno legge dall'altra parte"), std::string::npos) << p.err;
+    EXPECT_EQ(badfiles::kind((env.dir / "log").string()), std::filesystem::file_type::fifo);
+  }
   // Outputs: a folder is refused; a device, FIFO (no reader) or socket is a stream that
   // cannot be written here, and stays what it was.
   for (const badfiles::Special& sp : badfiles::special_sources()) {
