@@ -2,7 +2,8 @@
 // screen, one pixel column per step, and a cursor over the plot. Frequencies are counts of
 // 100 Hz (145.5000 MHz = 1455000) within cmdstring's range; a command string is attenuator
 // letter, MHz.kHz.hundreds of Hz, mode letter ("T0145.500.0N"). The forms and the stepping
-// return 0 for done and 1 for cancelled or refused. Text positions are 1-based (column, row).
+// return 0 for done and non-zero for cancelled or refused. Text positions are 1-based
+// (column, row).
 #pragma once
 #include <cstdint>
 #include <string>
