@@ -60,6 +60,7 @@ class Cronometro : public platform::SerialPort {
   int16_t read_data() override { return rig_->read_data(); }
   std::string error() const override { return rig_->error(); }
   std::string line_error() const override { return rig_->line_error(); }
+  bool line_broken() const override { return rig_->line_broken(); }
   void write_data(uint8_t b) override {
     rig_->write_data(b);
     if (b != '\r') {

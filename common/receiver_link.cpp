@@ -24,9 +24,8 @@ bool g_perso = false;
 
 // After every exchange: the line's state noted and told.
 void controlla_linea() {
-  const std::string errore = platform::serial_line_error(rs232.porta);
-  if (!errore.empty()) g_perso = true;
-  if (g_avviso) g_avviso(errore);
+  if (platform::serial_line_broken(rs232.porta)) g_perso = true;
+  if (g_avviso) g_avviso(platform::serial_line_error(rs232.porta));
 }
 
 void invia_comando(const std::string& comando) {
@@ -65,7 +64,7 @@ void tx_freq(const char* FREQ) {
 }
 
 int16_t rx_car() {
-  if (g_perso && platform::serial_line_error(rs232.porta).empty()) {
+  if (g_perso && !platform::serial_line_broken(rs232.porta)) {
     g_perso = false;
     if (!g_comando.empty()) {
       // A CR first ends whatever part of a message the receiver was left with.

@@ -29,6 +29,7 @@ void tx_freq(const char* FREQ);
 // when none came for this request (always while the line is broken).
 int16_t rx_car();
 
-// Called after every exchange with the port's broken-line text ("" while the line works), so
-// a program can say on its screen that the line is broken, and when it is back.
+// Called after every exchange with the port's line text (why the line is broken, or why the
+// device refused the channel; "" while the line works), so a program can say it on its
+// screen, and when it is over.
 void sorveglia_linea(std::function<void(const std::string& errore)> avviso);

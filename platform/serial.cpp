@@ -121,4 +121,6 @@ int16_t inp(uint16_t addr) {
 
 std::string serial_line_error(int port) { return serial_port(port).line_error(); }
 
+bool serial_line_broken(int port) { return serial_port(port).line_broken(); }
+
 }  // namespace platform

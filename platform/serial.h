@@ -36,6 +36,9 @@ class SerialPort {
   // "" while the line works; else the broken-line text for the message line. A broken line
   // opens itself again (about once a second) once the device is back.
   virtual std::string line_error() const { return {}; }
+  // Whether line_error() is a broken line. A backend may also say on the message line why the
+  // device refused the current channel while the line works: then its replies are believed.
+  virtual bool line_broken() const { return !line_error().empty(); }
 };
 
 // Decoded BIOS line-parameter byte.
@@ -74,5 +77,7 @@ void outp(uint16_t addr, uint8_t value);
 int16_t inp(uint16_t addr);  // data register: 0..255 or kNoReply; other addresses 0xFF
 // The port's line_error(): "" while its line works.
 std::string serial_line_error(int port);
+// The port's line_broken().
+bool serial_line_broken(int port);
 
 }  // namespace platform

@@ -105,6 +105,11 @@ std::string RigPort::error() const {
   return open_error_;
 }
 
+bool RigPort::line_broken() const {
+  std::lock_guard<std::mutex> lk(mu_);
+  return !radio_ || line_ == Line::down;
+}
+
 std::string RigPort::line_error() const {
   std::lock_guard<std::mutex> lk(mu_);
   if (!radio_) return open_error_;
@@ -198,8 +203,9 @@ void RigPort::work() {
     } else if (level_request_ != 0) {
       const uint64_t channel = channel_gen_;
       level_request_ = 0;
+      // No signal: the programs' scans take it and go on, while row 25 says why.
       if (channel_refused_) {
-        answer(platform::kNoReply, channel);
+        answer('%', channel);
         continue;
       }
       char c = '%';

@@ -8,8 +8,9 @@
 // kReplyWindowMs (a rig on a serial line needs some tens of ms a command: the tuning that
 // precedes a request and the reading itself fit). A reading answers only the newest request
 // and only on the channel it was taken on: once another tuning is sent it is dropped. A channel
-// the radio refuses (frequency or mode it cannot receive, an invalid command string) gets no
-// level, and row 25 says why until the next tuning.
+// the radio refuses (frequency or mode it cannot receive, an invalid command string) is not
+// measured: its requests answer "%" at once, so a scan stores nothing there and goes on, and
+// row 25 says why until the next tuning (the line is not broken).
 // A radio that stops answering is a broken line: every read gives no reply, row 25 says why,
 // and the worker opens it again about once a second until it answers.
 #pragma once
@@ -50,6 +51,7 @@ class RigPort : public platform::SerialPort {
   int16_t read_data() override;
   std::string error() const override;
   std::string line_error() const override;
+  bool line_broken() const override;
 
  private:
   enum class Line { unopened, up, down };

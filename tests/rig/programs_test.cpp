@@ -152,17 +152,57 @@ TEST_P(RigProgram, ManualTuningPlusMovesTheRigByTheStep) {
   }
 }
 
-// Guards against a channel the rig cannot receive passing silently or getting a level.
-TEST_P(RigProgram, ChannelOutsideTheRigIsSaidAndGetsNoLevel) {
+// Guards against a channel the rig cannot receive passing silently, being measured, or
+// answering nothing (a scan would wait there for good).
+TEST_P(RigProgram, ChannelOutsideTheRigIsSaidAndAnswersNoSignal) {
+  auto level_now = [] {
+    int16_t v = kNoReply;
+    for (int i = 0; i < 100 && v == kNoReply; ++i) v = rx_car();
+    return v;
+  };
   tx_freq("T1950.000.0N");
-  EXPECT_EQ(rx_car(), kNoReply);
+  EXPECT_EQ(level_now(), '%');
+  EXPECT_TRUE(states().empty()) << "the rig was not asked for a level";
   EXPECT_EQ(platform::serial_line_error(0), "La radio non riceve questa frequenza");
   EXPECT_NE(env.row(25).find("La radio non riceve questa frequenza"), std::string::npos);
   tx_freq("T0145.500.0N");
-  int16_t v = kNoReply;
-  for (int i = 0; i < 100 && v == kNoReply; ++i) v = rx_car();
+  const int16_t v = level_now();
   EXPECT_TRUE(is_level(v)) << v;
   EXPECT_EQ(platform::serial_line_error(0), "");
+}
+
+// Guards against the range scanner stopping at channels the rig refuses (the dummy receives
+// 150 kHz .. 1500 MHz): it passes them with nothing found, row 25 says why, and the scan
+// reaches the later channels and the next pass.
+TEST_P(RigProgram, RangeScannerGoesOnPastChannelsTheRigRefuses) {
+  struct Caso {
+    const char* f1;
+    const char* f2;
+    std::vector<freq_t> want;  // the channels read, up to the first one of the next pass
+  } casi[] = {
+      {"0000100", "0000200", {150000, 175000, 200000, 150000}},
+      {"1499950", "1500050", {1499950000, 1499975000, 1500000000, 1499950000}},
+  };
+  for (const Caso& c : casi) {
+    SCOPED_TRACE(std::string("F1 ") + c.f1 + ", F2 " + c.f2);
+    {
+      std::lock_guard<std::mutex> lk(log.mu);
+      log.states.clear();
+    }
+    probe->replies.clear();
+    env.keys.type(keys_for('N', c.f1, 'N', c.f2, "25"));
+    GoOnAtHits go_on;
+    bool said = false;
+    probe->on_reply = [&] {
+      said = said || env.row(25).find("La radio non riceve questa frequenza") != std::string::npos;
+      if (frequencies().size() == c.want.size()) platform::inject_key(key::Esc);
+    };
+    f1f2('S');
+    probe->on_reply = nullptr;
+    EXPECT_EQ(frequencies(), c.want);
+    EXPECT_TRUE(said) << "row 25 said why at the refused channels";
+    for (int16_t v : probe->replies) EXPECT_TRUE(is_level(v)) << v;
+  }
 }
 
 // Guards against a rig that went silent hanging the program or never coming back: row 25

@@ -59,6 +59,7 @@ class Probe : public platform::SerialPort {
   }
   std::string error() const override { return inner_->error(); }
   std::string line_error() const override { return inner_->line_error(); }
+  bool line_broken() const override { return inner_->line_broken(); }
 
   std::vector<int16_t> replies;
   std::function<void()> on_reply;

@@ -102,19 +102,23 @@ TEST_F(RigPortTest, SlowRadioKeepsTheProgramLiveAndRepliesBelongToTheirRequest) 
   EXPECT_EQ(ask_patiently(), 'E');
 }
 
-// Guards against a level for a channel the radio refused, and against the refusal staying on
-// row 25 once a good channel is tuned.
-TEST_F(RigPortTest, RefusedAndInvalidChannelsGetNoLevel) {
+// Guards against a channel the radio refused being measured, or holding a scan with no reply
+// (it answers no signal), against the refusal passing for a broken line, and against it
+// staying on row 25 once a good channel is tuned.
+TEST_F(RigPortTest, RefusedAndInvalidChannelsAnswerNoSignalUnmeasured) {
   make();
   ASSERT_TRUE(port->init(0xC7));
   radio.script([](auto& r) { r.tune_outcomes = {{radio::Outcome::refused, "La radio non riceve questa frequenza"}}; });
   send("T1950.000.0N");
-  EXPECT_EQ(ask(), kNoReply);
+  EXPECT_EQ(ask_patiently(), '%');
+  EXPECT_EQ(ask_patiently(), '%') << "every request on the channel";
   EXPECT_EQ(port->line_error(), "La radio non riceve questa frequenza");
+  EXPECT_FALSE(port->line_broken());
 
   send("T0145.5x0.0N");
-  EXPECT_EQ(ask(), kNoReply);
+  EXPECT_EQ(ask_patiently(), '%');
   EXPECT_EQ(port->line_error(), "Comando non valido per la radio: \"T0145.5x0.0N\"");
+  EXPECT_FALSE(port->line_broken());
 
   radio.script([](auto& r) { r.levels = {'D'}; });
   send("T0145.500.0N");
@@ -184,6 +188,7 @@ TEST_F(RigPortTest, SilentRadioIsABrokenLineUntilItOpensAgain) {
   EXPECT_EQ(ask(), kNoReply);
   EXPECT_TRUE(eventually([&] { return port->line_error() == "La radio non risponde: IO error"; }))
       << port->line_error();
+  EXPECT_TRUE(port->line_broken());
   EXPECT_EQ(ask(), kNoReply);
   EXPECT_TRUE(eventually([&] { return port->line_error().find("Connection refused") != std::string::npos; }))
       << "the first try to open again fails: " << port->line_error();
@@ -203,6 +208,7 @@ TEST_F(RigPortTest, FailedOpenIsReportedAndTriedAgain) {
   const std::string text = "Radio non apribile (QVN_COM1=hamlib:3073:/x/ttyUSB0): IO error";
   EXPECT_EQ(port->error(), text);
   EXPECT_EQ(port->line_error(), text);
+  EXPECT_TRUE(port->line_broken());
   EXPECT_EQ(ask(), kNoReply);
   EXPECT_TRUE(eventually([&] { return port->line_error().empty(); })) << port->line_error();
   EXPECT_NE(ask_patiently(), kNoReply);
@@ -228,6 +234,7 @@ TEST(RigPortNames, MalformedAndLongNames) {
   EXPECT_FALSE(bad->init(0xC7));
   EXPECT_EQ(bad->error(), "QVN_COM2=hamlib:abc: numero di modello non valido (l'elenco con rigctl -l)");
   EXPECT_EQ(bad->line_error(), bad->error());
+  EXPECT_TRUE(bad->line_broken());
   bad->write_data('Y');
   bad->write_data('\r');
   EXPECT_EQ(bad->read_data(), kNoReply);
