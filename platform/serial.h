@@ -14,8 +14,13 @@ namespace platform {
 inline constexpr int16_t kNoReply = 0x100;
 // The receiver's own time to answer that a reply window allows, beyond the line's time: a
 // device's window ends this long after the reply to the last byte written could have arrived
-// (at 4800 bit/s 8N2: 2.29 ms for that byte, 2.29 ms for the reply, then 40 ms).
+// (at 4800 bit/s 8N2: 2.29 ms for that byte, 2.29 ms for the reply, then 40 ms). A device
+// learns a slower receiver: after a read that gave up, the next write first waits up to two
+// more allowances for a late byte; one that comes makes the allowance twice what that byte
+// took (at least double), up to kMaxReceiverAllowanceMs. Each reply in the first half of the
+// allowance takes 1/16 of its excess over 40 ms back off.
 inline constexpr int kReceiverAllowanceMs = 40;
+inline constexpr int kMaxReceiverAllowanceMs = 1000;
 
 // One serial line as bytes and modem lines; knows nothing of the receiver's protocol.
 class SerialPort {

@@ -97,6 +97,7 @@ std::string broken_reason(int err) {
 constexpr int64_t kRetryNs = 1000000000LL;    // a broken line is tried again once a second
 constexpr int64_t kStuckNs = 1000000000LL;    // a line that takes no byte for this long is broken
 constexpr int64_t kAllowanceNs = kReceiverAllowanceMs * 1000000LL;
+constexpr int64_t kMaxAllowanceNs = kMaxReceiverAllowanceMs * 1000000LL;
 constexpr size_t kReadChunk = 256;            // the most one read of the register takes
 
 class TermiosPort : public SerialPort {
@@ -117,6 +118,14 @@ class TermiosPort : public SerialPort {
     if (!usable()) return;
     // The holding register: the byte waits until the line has sent the previous one.
     sleep_until_ns(line_free_ns_);
+    // After a read that gave up, a reply still on its way would be taken for this request's:
+    // one that comes within two more allowances says the receiver answers later than the
+    // window, which then grows to twice what the reply took.
+    if (gave_up_ && arrives_by(reply_by_ns_ + 2 * allowance_ns_)) {
+      const int64_t took = mono_ns() - reply_from_ns_;
+      allowance_ns_ = std::min(std::max(2 * allowance_ns_, 2 * took), kMaxAllowanceNs);
+    }
+    gave_up_ = false;
     tcflush(fd_, TCIFLUSH);  // what came before this byte answers nothing it asks
     reg_ = kNoReply;
     const int64_t give_up = mono_ns() + kStuckNs;
@@ -133,7 +142,8 @@ class TermiosPort : public SerialPort {
     }
     const int64_t now = mono_ns();
     line_free_ns_ = std::max(now, line_free_ns_) + char_ns_;
-    reply_by_ns_ = line_free_ns_ + char_ns_ + kAllowanceNs;
+    reply_from_ns_ = line_free_ns_ + char_ns_;
+    reply_by_ns_ = reply_from_ns_ + allowance_ns_;
   }
 
   void write_modem(uint8_t v) override {
@@ -147,16 +157,22 @@ class TermiosPort : public SerialPort {
     pollfd p{fd_, POLLIN, 0};
     int64_t wait_ns = reg_ == kNoReply ? reply_by_ns_ - mono_ns() : 0;
     int r = poll(&p, 1, wait_ns > 0 ? static_cast<int>((wait_ns + 999999) / 1000000) : 0);
-    if (r <= 0) return reg_;
+    if (r <= 0) {
+      gave_up_ = reg_ == kNoReply;
+      return reg_;
+    }
     if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) {
       broken(0);
       return kNoReply;
     }
     uint8_t buf[kReadChunk];
     ssize_t n = ::read(fd_, buf, sizeof buf);
-    if (n > 0)
+    if (n > 0) {
+      // A first reply in the first half of a widened allowance: the receiver has sped up.
+      if (reg_ == kNoReply && mono_ns() - reply_from_ns_ < allowance_ns_ / 2)
+        allowance_ns_ -= (allowance_ns_ - kAllowanceNs) / 16;
       reg_ = buf[n - 1];
-    else if (n == 0 || (errno != EAGAIN && errno != EINTR))
+    } else if (n == 0 || (errno != EAGAIN && errno != EINTR))
       broken(n == 0 ? 0 : errno);
     return reg_;
   }
@@ -177,11 +193,24 @@ class TermiosPort : public SerialPort {
     }
     err_.clear();
     reg_ = kNoReply;
-    line_free_ns_ = reply_by_ns_ = 0;
+    line_free_ns_ = reply_from_ns_ = reply_by_ns_ = 0;
+    allowance_ns_ = kAllowanceNs;  // a line opened afresh may lead to another receiver
+    gave_up_ = false;
     ident_ = Ident{};
     lstat(device_.c_str(), &ident_.path);
     fstat(fd_, &ident_.device);
     return true;
+  }
+
+  // Whether input is there, or comes, by time t.
+  bool arrives_by(int64_t t) const {
+    for (;;) {
+      pollfd p{fd_, POLLIN, 0};
+      const int64_t left = std::max<int64_t>(t - mono_ns(), 0);
+      const int r = poll(&p, 1, static_cast<int>((left + 999999) / 1000000));
+      if (r > 0) return (p.revents & POLLIN) != 0;
+      if (r == 0 || errno != EINTR) return false;
+    }
   }
 
   void close_line() {
@@ -242,7 +271,10 @@ class TermiosPort : public SerialPort {
   int16_t reg_ = kNoReply;
   int64_t char_ns_ = char_time_ns(0xC7);
   int64_t line_free_ns_ = 0;  // when the line has sent the last byte written
-  int64_t reply_by_ns_ = 0;   // the end of the reply window of the last byte written
+  int64_t reply_from_ns_ = 0;  // when the reply to the last byte written could have arrived
+  int64_t reply_by_ns_ = 0;    // the end of its reply window
+  int64_t allowance_ns_ = kAllowanceNs;  // the receiver's time to answer, as learnt
+  bool gave_up_ = false;       // the last read's window ended with no byte
   int64_t last_try_ns_ = 0;
   Ident ident_;
   std::string err_;

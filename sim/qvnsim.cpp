@@ -417,8 +417,16 @@ class Server {
         err << "qvnsim: la linea non risponde piu`\n";
         return 1;
       }
-      int64_t t = now_ns();
-      for (int i = 0; i < n; ++i) receive(buf[i], t);
+      // A byte read at t was on the line by t, so a burst ends no later than a character
+      // after t (or once the line could have carried it), its bytes a character apart and
+      // none before the one heard previously. A delay of this process's own, which gathers
+      // bytes into a burst, then leaves its line clock no lag behind the writer's.
+      const int64_t t = now_ns();
+      for (int i = 0; i < n; ++i) {
+        int64_t heard = t;
+        if (pacing_) heard = rx_free_ = std::max(t - (n - 2 - i) * kCharNs, rx_free_ + kCharNs);
+        receive(buf[i], t, heard);
+      }
     }
     return 0;
   }
@@ -435,9 +443,7 @@ class Server {
         .count();
   }
 
-  void receive(uint8_t b, int64_t t) {
-    int64_t heard = t;
-    if (pacing_) heard = rx_free_ = std::max(t, rx_free_) + kCharNs;
+  void receive(uint8_t b, int64_t t, int64_t heard) {
     if (b == '\r') {
       append_shown(message_, b);
       log_.line(t / 1000000, message_);

@@ -200,6 +200,38 @@ INSTANTIATE_TEST_SUITE_P(Ways, Link,
                                            Setting{Way::pty, 7, false}, Setting{Way::pty, 1, true}),
                          setting_name);
 
+// A receiver that answers later than the port's first reply window (80 ms after the CR),
+// through qvnsim at Ritardo 1: the port learns it from the late bytes, and from then on every
+// level is read for its own channel, also with every core busy.
+class SlowReceiver : public Link {};
+
+TEST_P(SlowReceiver, ScannerStopsOnlyOnTheCarriersChannelOnceThePortHasLearnt) {
+  // Guards against each reply taken by the next request's read, for good.
+  ways::Receiver r = with(kSteady);
+  r.reply_delay_ms = 80;
+  start(r, GetParam().way, GetParam().rit, GetParam().busy);
+  env.keys.type("N01450000N\r0145100\rK25\r\r");
+  std::vector<std::string> hits;
+  bool at_prompt = false;
+  constexpr size_t kLearning = 1;  // a stop the port may make while it learns
+  watch([&] {
+    const bool prompt = row25_has("ESC termina. ENTER continua. M sintonia manuale.");
+    if (prompt && !at_prompt) {
+      hits.push_back(riga5(env).freq);
+      platform::inject_key(hits.size() < kLearning + 3 ? Enter : Esc);
+    }
+    at_prompt = prompt;
+  });
+  f1f2('S');
+  EXPECT_FALSE(timed_out);
+  ASSERT_EQ(hits.size(), kLearning + 3);
+  for (size_t i = kLearning; i < hits.size(); ++i) EXPECT_EQ(hits[i], kCarrier) << "stop " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, SlowReceiver,
+                         ::testing::Values(Setting{Way::pty, 1, false}, Setting{Way::pty, 1, true}),
+                         setting_name);
+
 // The faults, over both ways at the usual delay.
 class LinkFault : public Link {};
 
