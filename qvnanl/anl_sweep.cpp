@@ -26,9 +26,10 @@ uint64_t attesa_livello_ms() {
   return static_cast<uint64_t>(lop_err + 2) * 6 * static_cast<uint64_t>(std::max<int>(rs232.rit, 1));
 }
 
-std::string linea_rotta;  // the broken line's text while row 25 says it
+std::string linea_rotta;  // the port's text (broken line or notice) while row 25 says it
 
-// Row 25 says a broken line while it lasts, and gives the sweep's text back once it works.
+// Row 25 says the port's text (a broken line, a radio refusing the channel) while it lasts,
+// and gives the sweep's text back once it is gone; true only while the line is broken.
 bool linea_interrotta() {
   std::string e = platform::serial_line_error(rs232.porta);
   if (e != linea_rotta) {
@@ -40,7 +41,7 @@ bool linea_interrotta() {
     }
     linea_rotta = std::move(e);
   }
-  return !linea_rotta.empty();
+  return !linea_rotta.empty() && platform::serial_line_broken(rs232.porta);
 }
 
 struct Etichetta {

@@ -9,6 +9,10 @@ void LinkRadio::tune(const std::string& command) { tx_freq(command.c_str()); }
 
 int16_t LinkRadio::level() { return rx_car(); }
 
-std::string LinkRadio::line_error() { return platform::serial_line_error(rs232.porta); }
+// A port's notice that does not break the line (a radio refusing one channel) is no error here.
+std::string LinkRadio::line_error() {
+  if (!platform::serial_line_broken(rs232.porta)) return {};
+  return platform::serial_line_error(rs232.porta);
+}
 
 }  // namespace qvnrigd
