@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/commands.h"
+#include "platform/cp437.h"
 #include "platform/files.h"
 #include "qvngen/gen.h"
 #include "qvngen/lines.h"
@@ -60,13 +61,14 @@ void attendi() {
 void visualizza_db() {
   char Nome[kNameSize] = "*.db";
   if (scegli_file(kTitoloVisDb, Nome) != 0 || ver_db(Nome) != 0) return;
-  Help_File(Nome, Nome);
+  Help_File(Nome, platform::utf8_to_cp437(Nome).c_str());
 }
 
 void visualizza() {
   char Nome[kNameSize] = "*.*";
   if (scegli_file(kTitoloFile, Nome) != 0) return;
-  Help_File(Nome, Nome);
+  // The title shows the name as the picker does; the file is opened by its real name.
+  Help_File(Nome, platform::utf8_to_cp437(Nome).c_str());
 }
 
 void ordina_db() {

@@ -351,6 +351,7 @@ TEST(QvngenVisualizza, ViewerShowsThePickedFile) {
   const Case cases[] = {
       {"V", "radio.db", kDb, true},
       {"VA", "note.txt", "prima riga\r\nseconda riga\r\n", true},
+      {"VA", "città.txt", "prima riga\r\n", true},  // the title as the picker shows the name
       {"VA", "qvntmp.db", kPonte + "\r\n", true},
       {"V", "qvntmp.db", kPonte + "\r\n", false},
   };
