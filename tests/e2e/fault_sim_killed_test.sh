@@ -108,21 +108,7 @@ e2e_keys Escape
 e2e_wait_row 25 "ENTER per attivare l'opzione." || e2e_fail "ESC did not leave the meter"
 
 # Monitorizza > Singola Frequenza, 145.500.0 narrow FM, delay 2 s: ON, then the receiver goes.
-e2e_keys Down Down Enter
-e2e_wait_row 7 "-> Singola Frequenza" || e2e_fail "Monitorizza did not open"
-e2e_keys Enter
-e2e_wait_row 5 " ATTENZIONE sto per cancellare il file QVNTMP.TMP" || e2e_fail "the monitor gave no warning"
-e2e_keys Enter
-e2e_wait_row 9 " Modo  (ACNWLU)  " || e2e_fail "the monitor's form did not show"
-e2e_type N
-e2e_type 01455000N
-e2e_wait_row 15 " Dati corretti (S)/N " || e2e_fail "the monitor's form did not ask for confirmation"
-e2e_keys Enter
-e2e_wait_for "Ritardo ......." || e2e_fail "the delay form did not show"
-e2e_type 2
-e2e_keys Enter
-e2e_wait_for "Dati corretti (S)/N" || e2e_fail "the delay form did not ask for confirmation"
-e2e_keys Enter
+e2e_qvnmain_monitor_single N 01455000N 2
 e2e_wait_row 11 " FREQUENZA .... T0145.500.0N" || e2e_fail "the monitor did not start"
 on_stored() { [ -f "$tmp" ] && grep -q ' ON'$'\r''$' "$tmp"; }
 e2e_poll 15 on_stored || e2e_fail "the monitor stored no ON"

@@ -40,6 +40,18 @@
 #   e2e_qvnmain_range_forms MODE MHZ1 REST1 MHZ2 KHZ2 UNIT STEP
 #                              the F1, F2 and step forms of a range scan, from the F1 form on
 #                              (REST1: kHz, hundreds digit and attenuator letter, e.g. 5000N)
+#   e2e_qvnmain_manual MODE MHZ REST UNIT STEP
+#                              from the main menu, Sintonia > Manuale with the F1 and step
+#                              forms (REST as for the range forms), until manual tuning runs
+#   e2e_qvnmain_monitor_single MODE FREQ DELAY
+#                              from the main menu, Monitorizza > Singola Frequenza past the
+#                              warning, the frequency form (FREQ: MHz, kHz, hundreds digit and
+#                              attenuator letter, e.g. 01455000N) and the ON/OFF delay form
+#
+# Steps around qvnsim:
+#   e2e_qvnsim_pty ARG...      start qvnsim on the pty $E2E_DIR/com1 with ARG... (its output
+#                              in $E2E_DIR/sim.out, its pid in $E2E_SIM_PID), stopped when the
+#                              test ends; waits until the pty is there
 #
 # Waits are timeouts for slow machines, never measurements: no test asserts a time.
 # QVN_E2E_SLOW (a whole number, default 1) stretches every timeout, for slow builds such as
@@ -247,4 +259,59 @@ e2e_qvnmain_range_forms() {
   e2e_keys Enter
   e2e_wait_row 11 " Dati corretti (S)/N " || e2e_fail "the step form did not ask for confirmation"
   e2e_keys Enter
+}
+
+e2e_qvnmain_manual() {
+  e2e_keys Down Down Down Enter
+  e2e_wait_row 7 "║-> Manuale <-║" || e2e_fail "Sintonia did not open"
+  e2e_keys Enter
+  e2e_wait_row 9 " Modo  (ACNWLU)  " || e2e_fail "the frequency form did not show"
+  e2e_type "$1"
+  e2e_type "$2"
+  e2e_keys Enter
+  e2e_type "$3"
+  e2e_wait_row 15 " Dati corretti (S)/N " || e2e_fail "the frequency form did not ask for confirmation"
+  e2e_keys Enter
+  e2e_wait_row 8 " Step (K/H) ......... " || e2e_fail "the step form did not show"
+  e2e_type "$4"
+  e2e_type "$5"
+  e2e_keys Enter
+  e2e_wait_row 11 " Dati corretti (S)/N " || e2e_fail "the step form did not ask for confirmation"
+  e2e_keys Enter
+  e2e_wait_row 25 "ESC per terminare, S step, M modo di ricezione, A attenuatore, R registra" ||
+    e2e_fail "manual tuning did not start"
+}
+
+e2e_qvnmain_monitor_single() {
+  e2e_keys Down Down Enter
+  e2e_wait_row 7 "-> Singola Frequenza" || e2e_fail "Monitorizza did not open"
+  e2e_keys Enter
+  e2e_wait_row 5 " ATTENZIONE sto per cancellare il file QVNTMP.TMP" || e2e_fail "the monitor gave no warning"
+  e2e_keys Enter
+  e2e_wait_row 9 " Modo  (ACNWLU)  " || e2e_fail "the monitor's form did not show"
+  e2e_type "$1"
+  e2e_type "$2"
+  e2e_wait_row 15 " Dati corretti (S)/N " || e2e_fail "the monitor's form did not ask for confirmation"
+  e2e_keys Enter
+  e2e_wait_for "Ritardo ......." || e2e_fail "the delay form did not show"
+  e2e_type "$3"
+  e2e_keys Enter
+  e2e_wait_for "Dati corretti (S)/N" || e2e_fail "the delay form did not ask for confirmation"
+  e2e_keys Enter
+}
+
+E2E_SIM_PID=""
+
+e2e_stop_qvnsim() {
+  if [ -n "$E2E_SIM_PID" ]; then kill "$E2E_SIM_PID" 2>/dev/null && wait "$E2E_SIM_PID" 2>/dev/null; fi
+  E2E_SIM_PID=""
+}
+
+e2e_qvnsim_pty() {
+  local qvnsim
+  qvnsim="$(e2e_program qvnsim)"
+  "$qvnsim" --pty "$E2E_DIR/com1" "$@" >"$E2E_DIR/sim.out" 2>&1 &
+  E2E_SIM_PID=$!
+  trap 'e2e_stop_qvnsim; e2e_cleanup' EXIT
+  e2e_poll 10 test -e "$E2E_DIR/com1" || e2e_fail "qvnsim did not open its pty: $(cat "$E2E_DIR/sim.out")"
 }

@@ -68,27 +68,9 @@ rig_on_screen() {  # the rig on ${1:-the screen's} frequency, and the screen on 
 e2e_run "clear; QVN_COM1=rigctld:$address $qvnmain"
 e2e_wait_row 25 "ENTER per attivare l'opzione." || e2e_fail "qvnmain did not show its main menu"
 
-# Sintonia (four rows down from File), then Manuale.
-e2e_keys Down Down Down Enter
-e2e_wait_row 7 "║-> Manuale <-║" || e2e_fail "Sintonia did not open"
-e2e_keys Enter
-e2e_wait_row 9 " Modo  (ACNWLU)  " || e2e_fail "the frequency form did not show"
-# F1: mode N, 145 MHz, 500 kHz, hundreds 0, attenuator N, confirmed.
-e2e_type "N"
-e2e_type "145"
-e2e_keys Enter
-e2e_type "5000N"
-e2e_wait_row 15 " Dati corretti (S)/N " || e2e_fail "the frequency form did not ask for confirmation"
-e2e_keys Enter
-# The step: K 25, confirmed.
-e2e_wait_row 8 " Step (K/H) ......... " || e2e_fail "the step form did not show"
-e2e_type "K"
-e2e_type "25"
-e2e_keys Enter
-e2e_wait_row 11 " Dati corretti (S)/N " || e2e_fail "the step form did not ask for confirmation"
-e2e_keys Enter
-e2e_wait_row 25 "ESC per terminare, S step, M modo di ricezione, A attenuatore, R registra" ||
-  e2e_fail "manual tuning did not start"
+# Sintonia (four rows down from File), then Manuale: F1 mode N, 145 MHz, 500 kHz, hundreds 0,
+# attenuator N; the step K 25.
+e2e_qvnmain_manual N 145 5000N K 25
 
 e2e_poll 10 rig_on_screen 145500000 ||
   e2e_fail "the rig is not on F1: rig $(rig f), screen $(screen_hz)"

@@ -8,19 +8,10 @@ export LC_ALL=C.UTF-8
 
 e2e_start
 qvnmain="$(e2e_program qvnmain)"
-qvnsim="$(e2e_program qvnsim)"
 
 # One station at 145.500 MHz, on for 3 s and off for 3 s, over and over.
 printf '145.5000 N 12500 K 3 3\n' >"$E2E_DIR/plan.txt"
-"$qvnsim" --pty "$E2E_DIR/com1" --band "$E2E_DIR/plan.txt" --log "$E2E_DIR/sim.log" \
-  >"$E2E_DIR/sim.out" 2>&1 &
-sim_pid=$!
-stop_sim() {
-  kill "$sim_pid" 2>/dev/null && wait "$sim_pid" 2>/dev/null
-  e2e_cleanup
-}
-trap stop_sim EXIT
-e2e_poll 10 test -e "$E2E_DIR/com1" || e2e_fail "qvnsim did not open its pty: $(cat "$E2E_DIR/sim.out")"
+e2e_qvnsim_pty --band "$E2E_DIR/plan.txt" --log "$E2E_DIR/sim.log"
 
 tmp="$E2E_DIR/QVNTMP.TMP"
 level_requests() { grep -cE ' Y\\r$' "$E2E_DIR/sim.log"; }
@@ -34,21 +25,7 @@ e2e_wait_row 25 "ENTER per attivare l'opzione." || e2e_fail "qvnmain did not sho
 e2e_qvnmain_delay 40
 
 # Monitorizza > Singola Frequenza: 145.500.0 narrow FM, ON/OFF delay 1 s.
-e2e_keys Down Down Enter
-e2e_wait_row 7 "-> Singola Frequenza" || e2e_fail "Monitorizza did not open"
-e2e_keys Enter
-e2e_wait_row 5 " ATTENZIONE sto per cancellare il file QVNTMP.TMP" || e2e_fail "the monitor gave no warning"
-e2e_keys Enter
-e2e_wait_row 9 " Modo  (ACNWLU)  " || e2e_fail "the monitor's form did not show"
-e2e_type N
-e2e_type 01455000N
-e2e_wait_row 15 " Dati corretti (S)/N " || e2e_fail "the monitor's form did not ask for confirmation"
-e2e_keys Enter
-e2e_wait_for "Ritardo ......." || e2e_fail "the delay form did not show"
-e2e_type 1
-e2e_keys Enter
-e2e_wait_for "Dati corretti (S)/N" || e2e_fail "the delay form did not ask for confirmation"
-e2e_keys Enter
+e2e_qvnmain_monitor_single N 01455000N 1
 e2e_wait_row 11 " FREQUENZA .... T0145.500.0N" || e2e_fail "the monitor did not start"
 e2e_poll 30 more_than records 0 ON || e2e_fail "the monitor recorded no ON"
 # The screen but for the rows the monitor keeps changing (ON/OFF, the reply, the delay).

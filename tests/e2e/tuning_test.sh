@@ -9,19 +9,10 @@ export LC_ALL=C.UTF-8  # the pane's rows are cut by characters
 
 e2e_start
 qvnmain="$(e2e_program qvnmain)"
-qvnsim="$(e2e_program qvnsim)"
 
 # One station at 145.550 MHz, narrow FM, level K (11 segments); nothing 25 kHz below it.
 printf '145.5500 N 12500 K\n' >"$E2E_DIR/plan.txt"
-"$qvnsim" --pty "$E2E_DIR/com1" --band "$E2E_DIR/plan.txt" --log "$E2E_DIR/sim.log" \
-  >"$E2E_DIR/sim.out" 2>&1 &
-sim_pid=$!
-stop_sim() {
-  kill "$sim_pid" 2>/dev/null && wait "$sim_pid" 2>/dev/null
-  e2e_cleanup
-}
-trap stop_sim EXIT
-e2e_poll 10 test -e "$E2E_DIR/com1" || e2e_fail "qvnsim did not open its pty: $(cat "$E2E_DIR/sim.out")"
+e2e_qvnsim_pty --band "$E2E_DIR/plan.txt" --log "$E2E_DIR/sim.log"
 
 # The tuning commands the receiver got, one a line.
 commands() { grep -oE ' [RT][0-9]{4}\.[0-9]{3}\.[0-9][ACNWLU]\\r$' "$E2E_DIR/sim.log" | tr -d ' ' | sed 's/\\r$//'; }
@@ -31,29 +22,9 @@ level_requests() { grep -cE ' Y\\r$' "$E2E_DIR/sim.log"; }
 e2e_run "clear; TERM=tmux-256color QVN_COM1=$E2E_DIR/com1 $qvnmain"
 e2e_wait_row 25 "ENTER per attivare l'opzione." || e2e_fail "qvnmain did not show its main menu"
 
-# Sintonia (four rows down from File), then Manuale.
-e2e_keys Down Down Down Enter
-e2e_wait_row 7 "║-> Manuale <-║" || e2e_fail "Sintonia did not open"
-e2e_keys Enter
-e2e_wait_row 9 " Modo  (ACNWLU)  " || e2e_fail "the frequency form did not show"
-
-# F1: mode N, 145 MHz, 500 kHz, hundreds 0, attenuator N, confirmed.
-e2e_type "N"
-e2e_type "145"
-e2e_keys Enter
-e2e_type "5000N"
-e2e_wait_row 15 " Dati corretti (S)/N " || e2e_fail "the frequency form did not ask for confirmation"
-e2e_keys Enter
-# The step: K 25, confirmed.
-e2e_wait_row 8 " Step (K/H) ......... " || e2e_fail "the step form did not show"
-e2e_type "K"
-e2e_type "25"
-e2e_keys Enter
-e2e_wait_row 11 " Dati corretti (S)/N " || e2e_fail "the step form did not ask for confirmation"
-e2e_keys Enter
-
-e2e_wait_row 25 "ESC per terminare, S step, M modo di ricezione, A attenuatore, R registra" ||
-  e2e_fail "manual tuning did not start"
+# Sintonia (four rows down from File), then Manuale: F1 mode N, 145 MHz, 500 kHz, hundreds 0,
+# attenuator N; the step K 25.
+e2e_qvnmain_manual N 145 5000N K 25
 e2e_poll 10 last_command_is T0145.500.0N || e2e_fail "the receiver was not tuned to F1: $(commands | tail -n 3)"
 e2e_expect_row 14 " Step ......... 25 KHz"
 

@@ -23,24 +23,7 @@ e2e_wait_row 25 "ENTER per attivare l'opzione." 20 || { show_rigd; e2e_fail "qvn
 rigd_poll 20 rigd_log_has "collegato (1 di 16)" || { show_rigd; e2e_fail "qvnmain did not connect to qvnrigd"; }
 
 # Sintonia > Manuale: F1 N 145.500.0, attenuator N; step K 25.
-e2e_keys Down Down Down Enter
-e2e_wait_row 7 "║-> Manuale <-║" || e2e_fail "Sintonia did not open"
-e2e_keys Enter
-e2e_wait_row 9 " Modo  (ACNWLU)  " || e2e_fail "the frequency form did not show"
-e2e_type "N"
-e2e_type "145"
-e2e_keys Enter
-e2e_type "5000N"
-e2e_wait_row 15 " Dati corretti (S)/N " || e2e_fail "the frequency form did not ask for confirmation"
-e2e_keys Enter
-e2e_wait_row 8 " Step (K/H) ......... " || e2e_fail "the step form did not show"
-e2e_type "K"
-e2e_type "25"
-e2e_keys Enter
-e2e_wait_row 11 " Dati corretti (S)/N " || e2e_fail "the step form did not ask for confirmation"
-e2e_keys Enter
-e2e_wait_row 25 "ESC per terminare, S step, M modo di ricezione, A attenuatore, R registra" ||
-  e2e_fail "manual tuning did not start"
+e2e_qvnmain_manual N 145 5000N K 25
 
 # Two steps up: each reaches the line as a command string, through qvnrigd.
 e2e_type "+"
