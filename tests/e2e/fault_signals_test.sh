@@ -15,7 +15,6 @@ qvngen="$(e2e_program qvngen)"
 qvnhlp="$(e2e_program qvnhlp)"
 tintset="$(e2e_program TINTSET)"
 qvnanl="$(e2e_program qvnanl)"
-qvnsim="$(e2e_program qvnsim)"
 data="$(dirname "$0")/../../data"
 cp "$data/qvn.hlp" "$data/TINTSET.HLP" "$data/qvn.CFG" "$E2E_DIR/"
 
@@ -147,14 +146,7 @@ done
 
 # The storing scanner against a receiver that reports a signal everywhere, so every channel
 # is a line of QVNTMP.TMP, stopped by each signal in turn.
-"$qvnsim" --pty "$E2E_DIR/com1" --level P --no-pacing >"$E2E_DIR/sim.out" 2>&1 &
-sim_pid=$!
-stop_sim() {
-  kill "$sim_pid" 2>/dev/null && wait "$sim_pid" 2>/dev/null
-  e2e_cleanup
-}
-trap stop_sim EXIT
-e2e_poll 10 test -e "$E2E_DIR/com1" || e2e_fail "qvnsim did not open its pty: $(cat "$E2E_DIR/sim.out")"
+e2e_qvnsim_pty --level P --no-pacing
 
 tmp="$E2E_DIR/QVNTMP.TMP"
 lines_at_least() { [ -f "$tmp" ] && [ "$(wc -l <"$tmp")" -ge "$1" ]; }

@@ -37,14 +37,7 @@ e2e_lacks_text "Serve un monitor grafico" || e2e_fail "the failure screen stayed
 
 # One narrow carrier: its 25 kHz neighbours hear nothing.
 printf '145.0500 N 12000 L\n' >"$E2E_DIR/plan.txt"
-"$(e2e_program qvnsim)" --pty "$E2E_DIR/com1" --band "$E2E_DIR/plan.txt" >"$E2E_DIR/sim.out" 2>&1 &
-sim_pid=$!
-stop_sim() {
-  kill "$sim_pid" 2>/dev/null && wait "$sim_pid" 2>/dev/null
-  e2e_cleanup
-}
-trap stop_sim EXIT
-e2e_poll 10 test -e "$E2E_DIR/com1" || e2e_fail "qvnsim did not open its pty: $(cat "$E2E_DIR/sim.out")"
+e2e_qvnsim_pty --band "$E2E_DIR/plan.txt"
 
 e2e_run "clear; DISPLAY=$DISPLAY XAUTHORITY=${XAUTHORITY:-} QVN_COM1=$E2E_DIR/com1 QVN_GRAPHICS_SHOT=$E2E_DIR/shot.png $qvnanl 0 1; echo \"exit \$?\""
 e2e_wait_row 9 "Mhz ................" 30 || e2e_fail "the parameter form did not show"

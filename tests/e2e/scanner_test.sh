@@ -8,16 +8,8 @@ export LC_ALL=C.UTF-8  # the pane's rows are cut by characters
 
 e2e_start
 qvnmain="$(e2e_program qvnmain)"
-qvnsim="$(e2e_program qvnsim)"
 
-"$qvnsim" --pty "$E2E_DIR/com1" --log "$E2E_DIR/sim.log" >"$E2E_DIR/sim.out" 2>&1 &
-sim_pid=$!
-stop_sim() {
-  kill "$sim_pid" 2>/dev/null && wait "$sim_pid" 2>/dev/null
-  e2e_cleanup
-}
-trap stop_sim EXIT
-e2e_poll 10 test -e "$E2E_DIR/com1" || e2e_fail "qvnsim did not open its pty: $(cat "$E2E_DIR/sim.out")"
+e2e_qvnsim_pty --log "$E2E_DIR/sim.log"
 
 # Findings of an earlier run, which the scanner must delete.
 printf 'T0145.000.0N  DATA 1-1-1990  ORA 00:00:00 \r\n' >"$E2E_DIR/QVNTMP.TMP"

@@ -8,17 +8,9 @@ export LC_ALL=C.UTF-8
 
 e2e_start
 qvnmain="$(e2e_program qvnmain)"
-qvnsim="$(e2e_program qvnsim)"
 
 printf '430.0000 N 12500 K\n' >"$E2E_DIR/plan.txt"
-"$qvnsim" --pty "$E2E_DIR/com1" --band "$E2E_DIR/plan.txt" >"$E2E_DIR/sim.out" 2>&1 &
-sim_pid=$!
-stop_sim() {
-  kill "$sim_pid" 2>/dev/null && wait "$sim_pid" 2>/dev/null
-  e2e_cleanup
-}
-trap stop_sim EXIT
-e2e_poll 10 test -e "$E2E_DIR/com1" || e2e_fail "qvnsim did not open its pty: $(cat "$E2E_DIR/sim.out")"
+e2e_qvnsim_pty --band "$E2E_DIR/plan.txt"
 
 # The pass the scan is in, from " FREQUENZA = ...    LOOP = N ".
 pass() { e2e_screen | grep -oE 'LOOP = [0-9]+' | head -n 1 | grep -oE '[0-9]+'; }

@@ -11,20 +11,11 @@ export LC_ALL=C.UTF-8  # the pane's rows are cut by characters
 e2e_start
 qvnmain="$(e2e_program qvnmain)"
 qvndb="$(e2e_program qvndb)"
-qvnsim="$(e2e_program qvnsim)"
 cp "$(dirname "$0")/../../data/qvn.CFG" "$E2E_DIR/"
 
 # The stations of the list, always on; nothing at 145.350.
 printf '124.6750 A 8000 J\n145.5000 N 12000 N\n' >"$E2E_DIR/plan.txt"
-"$qvnsim" --pty "$E2E_DIR/com1" --band "$E2E_DIR/plan.txt" --log "$E2E_DIR/sim.log" \
-  >"$E2E_DIR/sim.out" 2>&1 &
-sim_pid=$!
-stop_sim() {
-  kill "$sim_pid" 2>/dev/null && wait "$sim_pid" 2>/dev/null
-  e2e_cleanup
-}
-trap stop_sim EXIT
-e2e_poll 10 test -e "$E2E_DIR/com1" || e2e_fail "qvnsim did not open its pty: $(cat "$E2E_DIR/sim.out")"
+e2e_qvnsim_pty --band "$E2E_DIR/plan.txt" --log "$E2E_DIR/sim.log"
 cd "$E2E_DIR" || e2e_fail "no working folder"
 
 # The tuning commands the receiver got, one a line.
