@@ -32,12 +32,12 @@
 #include <thread>
 #include <vector>
 
-#include "platform/clock.h"
-#include "platform/graphics.h"
-#include "platform/keyboard.h"
+#include "platform/clock/clock.h"
+#include "platform/graphics/graphics.h"
+#include "platform/terminal/keyboard.h"
 #include "platform/platform.h"
 #include "platform/real_backends.h"
-#include "platform/serial.h"
+#include "platform/serial/serial.h"
 #include "qvnanl/anl.h"
 #include "sim/sim_port.h"
 

@@ -20,11 +20,11 @@
 #include <vector>
 
 #include "common/grafica.h"
-#include "platform/display.h"
+#include "platform/terminal/display.h"
 #include "platform/platform.h"
 #include "platform/real_backends.h"
-#include "platform/screen.h"
-#include "platform/terminal.h"
+#include "platform/terminal/screen.h"
+#include "platform/terminal/terminal.h"
 #include "qvnmain/num.h"
 #include "qvnmain/smt.h"
 

@@ -24,8 +24,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/files.h"
-#include "platform/keyboard.h"
+#include "platform/files/files.h"
+#include "platform/terminal/keyboard.h"
 #include "platform/platform.h"
 #include "qvngen/lines.h"
 #include "screenlib/library.h"

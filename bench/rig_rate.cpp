@@ -14,10 +14,10 @@
 #include <memory>
 #include <string>
 
-#include "platform/clock.h"
-#include "platform/keyboard.h"
-#include "platform/screen.h"
-#include "platform/serial.h"
+#include "platform/clock/clock.h"
+#include "platform/terminal/keyboard.h"
+#include "platform/terminal/screen.h"
+#include "platform/serial/serial.h"
 #include "qvnmain/f1f2.h"
 #include "qvnmain/lib.h"
 #include "qvnmain/link.h"

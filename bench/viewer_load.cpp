@@ -19,7 +19,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/keyboard.h"
+#include "platform/terminal/keyboard.h"
 #include "platform/platform.h"
 #include "screenlib/library.h"
 #include "screenlib/video.h"

@@ -4,7 +4,7 @@
 #include <array>
 #include <string>
 
-#include "platform/cp437.h"
+#include "platform/terminal/cp437.h"
 #include "screenlib/frames.h"
 #include "screenlib/video.h"
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/screen.h"
+#include "platform/terminal/screen.h"
 
 namespace {
 uint8_t g_normal = 0x07;

@@ -1,7 +1,7 @@
 #include "common/receiver_link.h"
 
-#include "platform/clock.h"
-#include "platform/serial.h"
+#include "platform/clock/clock.h"
+#include "platform/serial/serial.h"
 
 ReceiverLink rs232;
 

@@ -3,16 +3,16 @@
 
 #include <cstdlib>
 
-#include "platform/clock.h"
-#include "platform/commands.h"
-#include "platform/display.h"
-#include "platform/files.h"
-#include "platform/graphics.h"
-#include "platform/keyboard.h"
-#include "platform/screen.h"
-#include "platform/serial.h"
-#include "platform/speaker.h"
-#include "platform/test_files.h"
+#include "platform/clock/clock.h"
+#include "platform/process/commands.h"
+#include "platform/terminal/display.h"
+#include "platform/files/files.h"
+#include "platform/graphics/graphics.h"
+#include "platform/terminal/keyboard.h"
+#include "platform/terminal/screen.h"
+#include "platform/serial/serial.h"
+#include "platform/sound/speaker.h"
+#include "platform/files/test_files.h"
 
 namespace platform {
 namespace {

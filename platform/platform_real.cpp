@@ -1,7 +1,7 @@
 // Real start-up: kept apart so test programs never link the terminal backends.
 #include <cstdlib>
 
-#include "platform/clock.h"
+#include "platform/clock/clock.h"
 #include "platform/platform.h"
 #include "platform/real_backends.h"
 

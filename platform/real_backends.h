@@ -3,11 +3,11 @@
 #include <memory>
 #include <string>
 
-#include "platform/commands.h"
-#include "platform/display.h"
-#include "platform/keyboard.h"
-#include "platform/serial.h"
-#include "platform/speaker.h"
+#include "platform/process/commands.h"
+#include "platform/terminal/display.h"
+#include "platform/terminal/keyboard.h"
+#include "platform/serial/serial.h"
+#include "platform/sound/speaker.h"
 
 namespace platform {
 

@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "platform/clock.h"
-#include "platform/serial.h"
+#include "platform/clock/clock.h"
+#include "platform/serial/serial.h"
 #include "rig/device_name.h"
 #include "rig/rig_port.h"
 #include "sim/sim_port.h"

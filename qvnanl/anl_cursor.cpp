@@ -9,7 +9,7 @@
 
 #include "common/command_string.h"
 #include "common/grafica.h"
-#include "platform/keyboard.h"
+#include "platform/terminal/keyboard.h"
 #include "qvnanl/anl.h"
 #include "qvnanl/anl_shared.h"
 #include "screenlib/video.h"

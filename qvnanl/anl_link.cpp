@@ -5,9 +5,9 @@
 #include <cstdio>
 
 #include "common/command_string.h"
-#include "platform/clock.h"
-#include "platform/keyboard.h"
-#include "platform/serial.h"
+#include "platform/clock/clock.h"
+#include "platform/terminal/keyboard.h"
+#include "platform/serial/serial.h"
 #include "qvnanl/anl.h"
 #include "qvnanl/anl_shared.h"
 

@@ -2,8 +2,8 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/files.h"
-#include "platform/graphics.h"
+#include "platform/files/files.h"
+#include "platform/graphics/graphics.h"
 #include "qvnanl/anl.h"
 #include "qvnanl/anl_shared.h"
 

@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/graphics.h"
+#include "platform/graphics/graphics.h"
 
 namespace qvnanl {
 

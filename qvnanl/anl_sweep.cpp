@@ -4,9 +4,9 @@
 #include <string>
 
 #include "common/grafica.h"
-#include "platform/clock.h"
-#include "platform/keyboard.h"
-#include "platform/serial.h"
+#include "platform/clock/clock.h"
+#include "platform/terminal/keyboard.h"
+#include "platform/serial/serial.h"
 #include "qvnanl/anl.h"
 #include "qvnanl/anl_shared.h"
 #include "screenlib/frames.h"

@@ -3,7 +3,7 @@
 #include <ostream>
 
 #include "common/command_string.h"
-#include "platform/cp437.h"
+#include "platform/terminal/cp437.h"
 #include "qvndb/csv.h"
 #include "qvndb/modes.h"
 #include "qvndb/tool.h"

@@ -7,8 +7,8 @@
 
 #include "common/command_string.h"
 #include "common/db_format.h"
-#include "platform/cp437.h"
-#include "platform/files.h"
+#include "platform/terminal/cp437.h"
+#include "platform/files/files.h"
 #include "qvndb/csv.h"
 #include "qvndb/modes.h"
 #include "qvndb/qvndb.h"

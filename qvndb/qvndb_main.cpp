@@ -1,6 +1,6 @@
 #include <iostream>
 
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "qvndb/qvndb.h"
 
 int main(int argc, char** argv) {

@@ -8,7 +8,7 @@
 
 #include "common/command_string.h"
 #include "common/db_format.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 
 namespace qvndb {
 

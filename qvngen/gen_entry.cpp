@@ -10,7 +10,7 @@
 
 #include "common/db_format.h"
 #include "common/grafica.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "qvngen/gen.h"
 #include "screenlib/crit_error.h"
 #include "screenlib/fields.h"

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "common/grafica.h"
-#include "platform/commands.h"
-#include "platform/files.h"
+#include "platform/process/commands.h"
+#include "platform/files/files.h"
 #include "qvngen/gen.h"
 #include "screenlib/crit_error.h"
 #include "screenlib/fields.h"

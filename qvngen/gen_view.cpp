@@ -4,9 +4,9 @@
 // a typed text.
 #include <string>
 
-#include "platform/commands.h"
-#include "platform/cp437.h"
-#include "platform/files.h"
+#include "platform/process/commands.h"
+#include "platform/terminal/cp437.h"
+#include "platform/files/files.h"
 #include "qvngen/gen.h"
 #include "qvngen/lines.h"
 #include "screenlib/crit_error.h"

@@ -14,7 +14,7 @@
 #include <new>
 #include <vector>
 
-#include "platform/files.h"
+#include "platform/files/files.h"
 
 namespace lines {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "common/db_format.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 
 int file_db(const char* nome) {
   // A FIFO or a device under a database's name is refused, never waited on.

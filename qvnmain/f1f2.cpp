@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "common/grafica.h"
-#include "platform/commands.h"
-#include "platform/keyboard.h"
+#include "platform/process/commands.h"
+#include "platform/terminal/keyboard.h"
 #include "qvnmain/lib.h"
 #include "qvnmain/link.h"
 #include "qvnmain/main.h"

@@ -8,8 +8,8 @@
 #include <cstring>
 
 #include "common/grafica.h"
-#include "platform/clock.h"
-#include "platform/keyboard.h"
+#include "platform/clock/clock.h"
+#include "platform/terminal/keyboard.h"
 
 namespace {
 

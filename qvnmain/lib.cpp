@@ -17,10 +17,10 @@
 
 #include "common/command_string.h"
 #include "common/grafica.h"
-#include "platform/clock.h"
-#include "platform/commands.h"
-#include "platform/files.h"
-#include "platform/keyboard.h"
+#include "platform/clock/clock.h"
+#include "platform/process/commands.h"
+#include "platform/files/files.h"
+#include "platform/terminal/keyboard.h"
 #include "qvnmain/in_dati.h"
 
 TuningState tuning;

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "common/grafica.h"
-#include "platform/clock.h"
-#include "platform/keyboard.h"
-#include "platform/screen.h"
+#include "platform/clock/clock.h"
+#include "platform/terminal/keyboard.h"
+#include "platform/terminal/screen.h"
 #include "qvnmain/in_dati.h"
 
 namespace {

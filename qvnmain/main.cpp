@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "common/grafica.h"
-#include "platform/commands.h"
-#include "platform/keyboard.h"
+#include "platform/process/commands.h"
+#include "platform/terminal/keyboard.h"
 #include "qvnmain/f1f2.h"
 #include "qvnmain/link.h"
 #include "qvnmain/sdb.h"

@@ -11,8 +11,8 @@
 
 #include "common/command_string.h"
 #include "common/grafica.h"
-#include "platform/files.h"
-#include "platform/keyboard.h"
+#include "platform/files/files.h"
+#include "platform/terminal/keyboard.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <cstdio>
 
 #include "common/grafica.h"
-#include "platform/clock.h"
-#include "platform/keyboard.h"
+#include "platform/clock/clock.h"
+#include "platform/terminal/keyboard.h"
 #include "qvnmain/f1f2.h"
 #include "qvnmain/lib.h"
 #include "qvnmain/link.h"

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "common/grafica.h"
-#include "platform/keyboard.h"
+#include "platform/terminal/keyboard.h"
 #include "qvnmain/lib.h"
 #include "qvnmain/link.h"
 #include "qvnmain/num.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "common/grafica.h"
-#include "platform/keyboard.h"
+#include "platform/terminal/keyboard.h"
 #include "qvnmain/link.h"
 
 namespace {

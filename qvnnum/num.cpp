@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "common/grafica.h"
-#include "platform/keyboard.h"
+#include "platform/terminal/keyboard.h"
 
 namespace qvnnum {
 namespace {

@@ -1,7 +1,7 @@
 #include "qvnrigd/link_radio.h"
 
 #include "common/receiver_link.h"
-#include "platform/serial.h"
+#include "platform/serial/serial.h"
 
 namespace qvnrigd {
 

@@ -12,10 +12,10 @@
 
 #include "common/receiver_link.h"
 #include "common/version.h"
-#include "platform/clock.h"
-#include "platform/files.h"
+#include "platform/clock/clock.h"
+#include "platform/files/files.h"
 #include "platform/real_backends.h"
-#include "platform/serial.h"
+#include "platform/serial/serial.h"
 #include "ports/ports.h"
 #include "qvnrigd/link_radio.h"
 #include "qvnrigd/protocol.h"

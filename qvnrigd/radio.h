@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/serial.h"
+#include "platform/serial/serial.h"
 
 namespace qvnrigd {
 

@@ -20,7 +20,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/files.h"
+#include "platform/files/files.h"
 
 namespace qvnrigd {
 

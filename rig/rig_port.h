@@ -23,7 +23,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/serial.h"
+#include "platform/serial/serial.h"
 #include "rig/protocol.h"
 #include "rig/radio.h"
 

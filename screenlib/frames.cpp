@@ -4,9 +4,9 @@
 
 #include <cstring>
 
-#include "platform/keyboard.h"
+#include "platform/terminal/keyboard.h"
 #include "platform/platform.h"
-#include "platform/speaker.h"
+#include "platform/sound/speaker.h"
 #include "screenlib/strings.h"
 #include "screenlib/video.h"
 

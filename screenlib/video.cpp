@@ -8,10 +8,10 @@
 #include <cstring>
 #include <string>
 
-#include "platform/clock.h"
-#include "platform/display.h"
-#include "platform/files.h"
-#include "platform/screen.h"
+#include "platform/clock/clock.h"
+#include "platform/terminal/display.h"
+#include "platform/files/files.h"
+#include "platform/terminal/screen.h"
 
 static_assert(sizeof(platform::Cell) == 2, "a cell is two bytes of screen memory");
 

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/cp437.h"
-#include "platform/files.h"
+#include "platform/terminal/cp437.h"
+#include "platform/files/files.h"
 #include "screenlib/crit_error.h"
 #include "screenlib/frames.h"
 #include "screenlib/strings.h"

@@ -24,8 +24,8 @@
 #include <vector>
 
 #include "common/version.h"
-#include "platform/files.h"
-#include "platform/serial_devices.h"
+#include "platform/files/files.h"
+#include "platform/serial/serial_devices.h"
 #include "sim/band_plan.h"
 #include "sim/receiver.h"
 

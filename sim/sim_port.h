@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/clock.h"
-#include "platform/serial.h"
+#include "platform/clock/clock.h"
+#include "platform/serial/serial.h"
 #include "sim/receiver.h"
 
 namespace sim {

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "platform/files.h"
-#include "platform/screen.h"
+#include "platform/files/files.h"
+#include "platform/terminal/screen.h"
 #include "screenlib/crit_error.h"
 #include "screenlib/fields.h"
 #include "screenlib/frames.h"

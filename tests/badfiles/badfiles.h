@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/test_files.h"
+#include "platform/files/test_files.h"
 
 namespace badfiles {
 

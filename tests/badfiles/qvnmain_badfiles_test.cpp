@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/keyboard.h"
+#include "platform/terminal/keyboard.h"
 #include "qvnmain/lib.h"
 #include "qvnmain/link.h"
 #include "qvnmain/rig.h"

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/clock.h"
-#include "platform/graphics.h"
-#include "platform/keyboard.h"
+#include "platform/clock/clock.h"
+#include "platform/graphics/graphics.h"
+#include "platform/terminal/keyboard.h"
 #include "qvnanl/anl.h"
 #include "sim/sim_port.h"
 #include "tests/faults/small_disk.h"

@@ -5,7 +5,7 @@
 #include <unistd.h>
 #include <cstdlib>
 
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "qvndb/csv.h"
 #include "qvndb/qvndb.h"
 

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <string>
 
-#include "platform/keyboard.h"
+#include "platform/terminal/keyboard.h"
 #include "platform/platform.h"
 
 inline void fuzz_enter_workdir() {

@@ -2,7 +2,7 @@
 // pauses that only move virtual time, and real ticks that never step back.
 #include <gtest/gtest.h>
 
-#include "platform/clock.h"
+#include "platform/clock/clock.h"
 
 namespace {
 

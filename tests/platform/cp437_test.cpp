@@ -1,5 +1,5 @@
 // UTF-8 text from outside (file names, file contents) turned into code page 437 for the screen.
-#include "platform/cp437.h"
+#include "platform/terminal/cp437.h"
 
 #include <gtest/gtest.h>
 

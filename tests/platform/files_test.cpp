@@ -16,9 +16,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/commands.h"
-#include "platform/files.h"
-#include "platform/test_files.h"
+#include "platform/process/commands.h"
+#include "platform/files/files.h"
+#include "platform/files/test_files.h"
 #include "tests/support/test_env.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "platform/cp437.h"
-#include "platform/keyboard.h"
+#include "platform/terminal/cp437.h"
+#include "platform/terminal/keyboard.h"
 #include "tests/support/test_env.h"
 
 using platform::Screen;

@@ -1,6 +1,6 @@
 // The real serial backends: termios settings and raw bytes on a pseudo-terminal pair, the
 // data register kept over reads, and the one-line messages for devices that cannot be used.
-#include "platform/serial_devices.h"
+#include "platform/serial/serial_devices.h"
 
 #include <fcntl.h>
 #include <grp.h>
@@ -20,7 +20,7 @@
 #include <thread>
 
 #include "platform/real_backends.h"
-#include "platform/serial.h"
+#include "platform/serial/serial.h"
 #include "ports/ports.h"
 
 namespace {

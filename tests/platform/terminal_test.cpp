@@ -4,10 +4,10 @@
 
 #include <set>
 
-#include "platform/cp437.h"
-#include "platform/keyboard.h"
-#include "platform/screen.h"
-#include "platform/terminal.h"
+#include "platform/terminal/cp437.h"
+#include "platform/terminal/keyboard.h"
+#include "platform/terminal/screen.h"
+#include "platform/terminal/terminal.h"
 
 namespace t = platform::terminal;
 namespace key = platform::key;

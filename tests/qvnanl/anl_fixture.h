@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/clock.h"
-#include "platform/graphics.h"
+#include "platform/clock/clock.h"
+#include "platform/graphics/graphics.h"
 #include "platform/platform.h"
-#include "platform/serial.h"
+#include "platform/serial/serial.h"
 #include "qvnanl/anl.h"
 #include "tests/support/test_env.h"
 

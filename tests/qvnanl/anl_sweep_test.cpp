@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "anl_fixture.h"
-#include "platform/cp437.h"
-#include "platform/files.h"
+#include "platform/terminal/cp437.h"
+#include "platform/files/files.h"
 #include "screenlib/video.h"
 #include "sim/sim_port.h"
 

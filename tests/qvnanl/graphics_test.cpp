@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "platform/graphics.h"
-#include "platform/psf_font.h"
+#include "platform/graphics/graphics.h"
+#include "platform/graphics/psf_font.h"
 #include "tests/support/test_env.h"
 
 using platform::Framebuffer;

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/keyboard.h"
+#include "platform/terminal/keyboard.h"
 #include "qvngen/gen.h"
 #include "tests/support/test_env.h"
 

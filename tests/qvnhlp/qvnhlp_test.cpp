@@ -2,10 +2,10 @@
 
 #include <vector>
 
-#include "platform/display.h"
-#include "platform/files.h"
-#include "platform/keyboard.h"
-#include "platform/screen.h"
+#include "platform/terminal/display.h"
+#include "platform/files/files.h"
+#include "platform/terminal/keyboard.h"
+#include "platform/terminal/screen.h"
 #include "qvnhlp/hlp.h"
 #include "tests/support/test_env.h"
 

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/keyboard.h"
+#include "platform/terminal/keyboard.h"
 #include "qvnmain/lib.h"
 #include "tests/support/test_env.h"
 

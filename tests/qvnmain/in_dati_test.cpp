@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "common/grafica.h"
-#include "platform/display.h"
-#include "platform/keyboard.h"
+#include "platform/terminal/display.h"
+#include "platform/terminal/keyboard.h"
 #include "tests/support/test_env.h"
 
 namespace {

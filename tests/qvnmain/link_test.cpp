@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "common/grafica.h"
-#include "platform/display.h"
-#include "platform/keyboard.h"
-#include "platform/serial.h"
+#include "platform/terminal/display.h"
+#include "platform/terminal/keyboard.h"
+#include "platform/serial/serial.h"
 #include "tests/support/test_env.h"
 
 namespace {

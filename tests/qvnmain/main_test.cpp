@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "common/grafica.h"
-#include "platform/display.h"
-#include "platform/keyboard.h"
+#include "platform/terminal/display.h"
+#include "platform/terminal/keyboard.h"
 #include "qvnmain/link.h"
 #include "sim/sim_port.h"
 #include "tests/support/test_env.h"

@@ -11,10 +11,10 @@
 #include <utility>
 #include <vector>
 
-#include "platform/clock.h"
-#include "platform/keyboard.h"
-#include "platform/screen.h"
-#include "platform/serial.h"
+#include "platform/clock/clock.h"
+#include "platform/terminal/keyboard.h"
+#include "platform/terminal/screen.h"
+#include "platform/serial/serial.h"
 #include "sim/sim_port.h"
 
 class ScanPort : public sim::SimPort {

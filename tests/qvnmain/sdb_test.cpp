@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/keyboard.h"
+#include "platform/terminal/keyboard.h"
 #include "qvnmain/dbase.h"
 #include "qvnmain/lib.h"
 #include "qvnmain/link.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/keyboard.h"
+#include "platform/terminal/keyboard.h"
 #include "qvnmain/lib.h"
 #include "qvnmain/link.h"
 #include "qvnmain/sman.h"

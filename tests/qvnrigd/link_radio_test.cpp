@@ -6,7 +6,7 @@
 #include <string>
 
 #include "common/receiver_link.h"
-#include "platform/serial.h"
+#include "platform/serial/serial.h"
 #include "qvnrigd/link_radio.h"
 
 namespace {

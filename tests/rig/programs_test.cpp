@@ -11,9 +11,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/keyboard.h"
-#include "platform/screen.h"
-#include "platform/serial.h"
+#include "platform/terminal/keyboard.h"
+#include "platform/terminal/screen.h"
+#include "platform/serial/serial.h"
 #include "qvnmain/f1f2.h"
 #include "qvnmain/lib.h"
 #include "qvnmain/link.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/keyboard.h"
+#include "platform/terminal/keyboard.h"
 #include "platform/platform.h"
 #include "screenlib/file_copy.h"
 #include "screenlib/frames.h"

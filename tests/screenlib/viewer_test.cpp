@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/keyboard.h"
+#include "platform/terminal/keyboard.h"
 #include "screenlib/frames.h"
 #include "screenlib/library.h"
 #include "screenlib/strings.h"

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "platform/real_backends.h"
-#include "platform/serial.h"
+#include "platform/serial/serial.h"
 
 extern char** environ;
 

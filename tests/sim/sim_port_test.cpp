@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/serial.h"
+#include "platform/serial/serial.h"
 #include "tests/support/test_env.h"
 
 namespace {

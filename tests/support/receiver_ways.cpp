@@ -13,9 +13,9 @@
 #include <cstdio>
 #include <fstream>
 
-#include "platform/clock.h"
+#include "platform/clock/clock.h"
 #include "platform/real_backends.h"
-#include "platform/serial.h"
+#include "platform/serial/serial.h"
 #include "sim/sim_port.h"
 
 extern char** environ;

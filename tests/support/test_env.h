@@ -4,13 +4,13 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/clock.h"
-#include "platform/commands.h"
-#include "platform/display.h"
-#include "platform/keyboard.h"
-#include "platform/screen.h"
-#include "platform/speaker.h"
-#include "platform/test_files.h"
+#include "platform/clock/clock.h"
+#include "platform/process/commands.h"
+#include "platform/terminal/display.h"
+#include "platform/terminal/keyboard.h"
+#include "platform/terminal/screen.h"
+#include "platform/sound/speaker.h"
+#include "platform/files/test_files.h"
 
 struct TestEnv {
   TestEnv();

@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "platform/keyboard.h"
+#include "platform/terminal/keyboard.h"
 #include "platform/platform.h"
-#include "platform/screen.h"
+#include "platform/terminal/screen.h"
 #include "screenlib/frames.h"
 #include "screenlib/library.h"
 #include "screenlib/video.h"

@@ -2,13 +2,13 @@
 // Line patterns are 16 bits, highest bit first, one bit per pixel along the line.
 // A saved image is its width and height (16 bits each, low byte first), then its pixels row
 // after row, one colour per byte.
-#include "platform/graphics.h"
+#include "platform/graphics/graphics.h"
 
 #include <algorithm>
 #include <cstdlib>
 
 #include "platform/platform.h"
-#include "platform/psf_font.h"
+#include "platform/graphics/psf_font.h"
 
 namespace platform {
 

@@ -1,12 +1,12 @@
 // The in-process commands of the interpreter stand-in and the recording test runner.
-#include "platform/commands.h"
+#include "platform/process/commands.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 
-#include "platform/files.h"
-#include "platform/screen.h"
+#include "platform/files/files.h"
+#include "platform/terminal/screen.h"
 
 namespace platform {
 namespace {

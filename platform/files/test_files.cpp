@@ -1,5 +1,5 @@
 // The test file system: real calls, chosen ones failed.
-#include "platform/test_files.h"
+#include "platform/files/test_files.h"
 
 #include <fcntl.h>
 

@@ -15,7 +15,7 @@
 #include <langinfo.h>
 
 #include "platform/real_backends.h"
-#include "platform/terminal.h"
+#include "platform/terminal/terminal.h"
 
 // Last, so its macros (getch, clear, ...) cannot reach the platform headers.
 #include <curses.h>

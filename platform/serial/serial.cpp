@@ -1,5 +1,5 @@
 // UART register decoding, the backend registry and the per-port backends.
-#include "platform/serial.h"
+#include "platform/serial/serial.h"
 
 #include <array>
 #include <cstdlib>

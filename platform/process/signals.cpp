@@ -12,9 +12,9 @@
 
 #include <exception>
 
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "platform/real_backends.h"
-#include "platform/terminal.h"
+#include "platform/terminal/terminal.h"
 
 namespace platform {
 

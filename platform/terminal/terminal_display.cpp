@@ -19,10 +19,10 @@
 #include <cstring>
 #include <cwchar>
 
-#include "platform/cp437.h"
+#include "platform/terminal/cp437.h"
 #include "platform/real_backends.h"
-#include "platform/screen.h"
-#include "platform/terminal.h"
+#include "platform/terminal/screen.h"
+#include "platform/terminal/terminal.h"
 
 // Last, so its macros (getch, clear, ...) cannot reach the platform headers.
 #include <curses.h>

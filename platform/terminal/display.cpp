@@ -1,7 +1,7 @@
 // Display facade.
-#include "platform/display.h"
+#include "platform/terminal/display.h"
 
-#include "platform/screen.h"
+#include "platform/terminal/screen.h"
 
 namespace platform {
 namespace {

@@ -1,5 +1,5 @@
 // The full code page 437 glyph table; index = byte.
-#include "platform/cp437.h"
+#include "platform/terminal/cp437.h"
 
 #include <array>
 

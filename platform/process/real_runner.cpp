@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/clock.h"
-#include "platform/display.h"
+#include "platform/clock/clock.h"
+#include "platform/terminal/display.h"
 #include "platform/real_backends.h"
-#include "platform/screen.h"
-#include "platform/terminal.h"
+#include "platform/terminal/screen.h"
+#include "platform/terminal/terminal.h"
 
 namespace platform {
 namespace {

@@ -1,10 +1,10 @@
 // Keyboard facade, the US scan-code table and the scripted test keyboard.
-#include "platform/keyboard.h"
+#include "platform/terminal/keyboard.h"
 
 #include <cctype>
 
-#include "platform/clock.h"
-#include "platform/display.h"
+#include "platform/clock/clock.h"
+#include "platform/terminal/display.h"
 
 namespace platform {
 namespace {

@@ -2,7 +2,7 @@
 // a table of little-endian 16-bit code points per glyph ending in 0xFFFF (0xFFFE starts
 // sequences, which are skipped). PSF2: 32-byte header, any size, a UTF-8 table per glyph
 // ending in 0xFF (0xFE starts sequences). gzread reads plain files as well.
-#include "platform/psf_font.h"
+#include "platform/graphics/psf_font.h"
 
 #include <zlib.h>
 
@@ -10,8 +10,8 @@
 #include <cstring>
 #include <map>
 
-#include "platform/cp437.h"
-#include "platform/files.h"
+#include "platform/terminal/cp437.h"
+#include "platform/files/files.h"
 
 namespace platform {
 namespace {

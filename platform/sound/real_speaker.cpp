@@ -8,9 +8,9 @@
 
 #include <csignal>
 
-#include "platform/clock.h"
+#include "platform/clock/clock.h"
 #include "platform/real_backends.h"
-#include "platform/terminal.h"
+#include "platform/terminal/terminal.h"
 
 namespace platform {
 namespace {

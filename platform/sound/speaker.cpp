@@ -1,7 +1,7 @@
 // Speaker facade and the recording test speaker.
-#include "platform/speaker.h"
+#include "platform/sound/speaker.h"
 
-#include "platform/clock.h"
+#include "platform/clock/clock.h"
 
 namespace platform {
 namespace {

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/graphics.h"
+#include "platform/graphics/graphics.h"
 
 #if QVN_HAVE_SDL2
 #include <SDL.h>
@@ -17,8 +17,8 @@
 #include <cerrno>
 #include <array>
 
-#include "platform/cp437.h"
-#include "platform/keyboard.h"
+#include "platform/terminal/cp437.h"
+#include "platform/terminal/keyboard.h"
 #endif
 
 namespace platform {

@@ -1,6 +1,6 @@
 // Case-blind names, old-style patterns, safe readers and crash-safe rewrites, all through
 // one FileSystem.
-#include "platform/files.h"
+#include "platform/files/files.h"
 
 #include <dirent.h>
 #include <fcntl.h>

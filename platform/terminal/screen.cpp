@@ -1,8 +1,8 @@
 // The screen model; output kinds differ only in how they treat colours and the row end.
-#include "platform/screen.h"
+#include "platform/terminal/screen.h"
 
-#include "platform/cp437.h"
-#include "platform/speaker.h"
+#include "platform/terminal/cp437.h"
+#include "platform/sound/speaker.h"
 
 namespace platform {
 

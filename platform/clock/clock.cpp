@@ -1,11 +1,11 @@
 // Real and virtual clocks; ticks are derived from the local time of day.
-#include "platform/clock.h"
+#include "platform/clock/clock.h"
 
 #include <time.h>
 
 #include <algorithm>
 
-#include "platform/display.h"
+#include "platform/terminal/display.h"
 
 namespace platform {
 namespace {

@@ -2,8 +2,8 @@
 // in memory and then written atomically beside the old file.
 #include <cstring>
 
-#include "platform/files.h"
-#include "platform/graphics.h"
+#include "platform/files/files.h"
+#include "platform/graphics/graphics.h"
 
 #if QVN_HAVE_PNG
 #include <png.h>

@@ -1,7 +1,7 @@
 // The termios serial backend: a device opened without blocking and without waiting for
 // carrier. The holding register is the line's time per character, kept by the clock; the data
 // register is the newest byte of one bounded read, and a write empties it.
-#include "platform/serial_devices.h"
+#include "platform/serial/serial_devices.h"
 
 #include <errno.h>
 #include <fcntl.h>

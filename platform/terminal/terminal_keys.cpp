@@ -4,9 +4,9 @@
 // the Shift, Ctrl and Alt forms follow the BIOS: Alt wins over Ctrl, Ctrl over Shift.
 #include <iterator>
 
-#include "platform/cp437.h"
-#include "platform/keyboard.h"
-#include "platform/terminal.h"
+#include "platform/terminal/cp437.h"
+#include "platform/terminal/keyboard.h"
+#include "platform/terminal/terminal.h"
 
 namespace platform::terminal {
 namespace {
