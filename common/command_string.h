@@ -8,14 +8,16 @@
 #include <string>
 #include <string_view>
 
+#include "common/modes.h"
+
 namespace cmdstring {
 
 constexpr int kLength = 12;
 constexpr int32_t kMinCount = 1000;      // 100 kHz
 constexpr int32_t kMaxCount = 20320000;  // 2032 MHz
 constexpr int32_t kHzPerCount = 100;
-// AM, CW, narrow FM, wide FM, LSB, USB.
-constexpr std::string_view kModes = "ACNWLU";
+// AM, CW, narrow FM, wide FM, LSB, USB: the letters of the mode table.
+constexpr std::string_view kModes = modes::kLetters;
 constexpr char kAttenuatorIn = 'R', kAttenuatorOut = 'T';
 
 constexpr bool in_range(int64_t count) { return count >= kMinCount && count <= kMaxCount; }

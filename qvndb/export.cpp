@@ -55,7 +55,7 @@ std::string chirp_csv(const std::vector<DbRecord>& records) {
   for (const auto& r : records) {
     std::string name, rest;
     split_name(r.comment, name, rest);
-    const Mode* m = mode_of(r.cmd[11]);
+    const Mode* m = modes::find(r.cmd[11]);
     csv += std::to_string(location++) + "," + csv_field(platform::cp437_to_utf8(name), ',') + "," +
            mhz_text(cmdstring::leading_count(r.cmd)) + ",off,0.000000,,88.5,88.5,023,NN," +
            (m ? m->chirp : "") + ",5.00,," + csv_field(platform::cp437_to_utf8(rest), ',') + ",,,,";
@@ -73,12 +73,12 @@ std::string bookmarks_file(const std::vector<DbRecord>& records) {
     std::string name = platform::cp437_to_utf8(r.comment);
     for (char& c : name)
       if (c == ';') c = ',';
-    const Mode* m = mode_of(r.cmd[11]);
+    const Mode* m = modes::find(r.cmd[11]);
     char buf[64];
     std::snprintf(buf, sizeof buf, "%12lld; ",
                   static_cast<long long>(cmdstring::leading_count(r.cmd)) * cmdstring::kHzPerCount);
     out += buf + name + "; " + (m ? m->bookmark : "USB") + "; " +
-           std::to_string(m ? m->bandwidth_hz : 2800) + "; Untagged\n";
+           std::to_string(m ? m->bookmark_hz : 2800) + "; Untagged\n";
   }
   return out;
 }

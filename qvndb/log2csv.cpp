@@ -39,8 +39,8 @@ bool csv_row(const std::string& line, std::string& row) {
   int32_t count = cmdstring::leading_count(line);
   char mhz[24];
   std::snprintf(mhz, sizeof mhz, "%d.%04d", count / 10000, count % 10000);
-  const Mode* mode = mode_of(line[11]);
-  row = std::string(stamp) + "," + mhz + "," + (mode ? mode->name : "") + "," +
+  const Mode* mode = modes::find(line[11]);
+  row = std::string(stamp) + "," + mhz + "," + (mode ? mode->short_name : "") + "," +
         (line[0] == cmdstring::kAttenuatorIn ? "on" : "off") + "," + state + "\r\n";
   return true;
 }

@@ -1,4 +1,4 @@
-// The mode table.
+// A list's mode name matched against the aliases of the mode table.
 #include "qvndb/modes.h"
 
 #include <cctype>
@@ -6,25 +6,6 @@
 
 namespace qvndb {
 namespace {
-
-// CHIRP's narrow AM and CW are the receiver's AM and CW: it has one filter for each. Its
-// "NFM" is the 12.5 kHz channel mode; the receiver's narrow FM is the 2 m and 70 cm voice FM,
-// which CHIRP calls "FM" (a radio would halve its deviation on an "NFM" upload).
-const char* const kAm[] = {"AM", "NAM", "AM-SYNC", nullptr};
-const char* const kCw[] = {"CW", "CWR", "NCW", "NCWR", "CW-L", "CW-U", nullptr};
-const char* const kNfm[] = {"FM", "NFM", "NARROW FM", nullptr};
-const char* const kWfm[] = {"WFM", "WFM (*", nullptr};  // "WFM (mono)", "WFM (stereo)", ...
-const char* const kLsb[] = {"LSB", nullptr};
-const char* const kUsb[] = {"USB", nullptr};
-
-const Mode kModes[] = {
-    {'A', "AM", "AM", "AM", 10000, kAm},
-    {'C', "CW", "CW", "CW-U", 500, kCw},
-    {'N', "NFM", "FM", "Narrow FM", 10000, kNfm},
-    {'W', "WFM", "WFM", "WFM (stereo)", 160000, kWfm},
-    {'L', "LSB", "LSB", "LSB", 2800, kLsb},
-    {'U', "USB", "USB", "USB", 2800, kUsb},
-};
 
 std::string upper_trimmed(std::string_view s) {
   size_t a = 0, b = s.size();
@@ -44,18 +25,9 @@ bool matches(const std::string& name, std::string_view alias) {
 
 }  // namespace
 
-const Mode* modes_begin() { return std::begin(kModes); }
-const Mode* modes_end() { return std::end(kModes); }
-
-const Mode* mode_of(char letter) {
-  for (const Mode& m : kModes)
-    if (m.letter == letter) return &m;
-  return nullptr;
-}
-
 const Mode* mode_named(std::string_view name) {
   const std::string n = upper_trimmed(name);
-  for (const Mode& m : kModes)
+  for (const Mode& m : modes::kModes)
     for (const char* const* a = m.aliases; *a; ++a)
       if (matches(n, *a)) return &m;
   return nullptr;

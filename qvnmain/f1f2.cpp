@@ -20,16 +20,6 @@ namespace {
 
 constexpr int kEsc = 27, kEnter = 13;
 
-struct Modo {
-  char lettera;
-  const char* nome;
-};
-constexpr Modo kModi[] = {
-    {'A', "AM          "}, {'C', "CW          "}, {'N', "FM stretta  "},
-    {'W', "FM larga    "}, {'L', "LSB         "},
-};
-constexpr const char* kModoAltro = "USB         ";
-
 std::vector<uint16_t> g_tenuti;  // keys typed during a reply wait
 
 void scrivi(int x, int y, const char* s, int fore, int back) {
@@ -76,7 +66,7 @@ void blocco_informazioni(char MODO_DUSO, const char* Freq, const char* F2, const
   scrivi(18, 10, Freq, 4, 3);
   scrivi(18, 11, F2, 4, 3);
   scrivi(18, 12, Freq[0] == 'T' ? "OFF         " : "ON          ", 4, 3);
-  scrivi(18, 13, nome_modo(Freq[11]), 4, 3);
+  scrivi(18, 13, nome_modo(Freq[11]).c_str(), 4, 3);
   scrivi(18, 14, "            ", 4, 3);
   char step[24];
   std::snprintf(step, sizeof step, STEP[0] == 'K' ? "%s %sHz" : "%s %sz", STEP_VAL, STEP);
@@ -135,13 +125,6 @@ int avviso_qvntmp() {
   }
   cls();
   return 1;
-}
-
-const char* nome_modo(char lettera) {
-  for (const Modo& m : kModi) {
-    if (m.lettera == lettera) return m.nome;
-  }
-  return kModoAltro;
 }
 
 bool esc_in_attesa() {

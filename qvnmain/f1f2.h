@@ -1,6 +1,6 @@
 // Range scanner from F1 to F2: MODO_DUSO 'S' stops on a hit, 'M' stores hits in QVNTMP.TMP.
 // Also the pieces the other scanners share with it: the screen clearing routines, the
-// warning before QVNTMP.TMP is deleted, the mode names and the keyboard look of reply waits.
+// warning before QVNTMP.TMP is deleted and the keyboard look of reply waits.
 #pragma once
 #include <cstdint>
 
@@ -11,9 +11,6 @@ void cancella_tutto();
 // The warning that QVNTMP.TMP is about to be deleted. ESC: cancella_tutto and -1; any other
 // key deletes the file, clears the screen and gives 1.
 int avviso_qvntmp();
-
-// The 12-character name of a mode letter, as the information blocks show it.
-const char* nome_modo(char lettera);
 
 // A reply wait looks at the keyboard so that ESC ends a scanner even when the receiver is
 // silent: esc_in_attesa takes the keys typed so far and is true when one of them is ESC.

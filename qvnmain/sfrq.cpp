@@ -14,6 +14,7 @@
 #include "qvnmain/link.h"
 #include "qvnmain/num.h"
 #include "qvnmain/rig.h"
+#include "qvnmain/sman.h"
 
 namespace {
 
@@ -125,7 +126,7 @@ void valori(const Stato& s) {
   scrivi(18, 14, rit, 4, 3);
   scrivi(18, 11, s.Freq, 4, 3);
   scrivi(18, 12, s.Freq[0] == 'T' ? "OFF         " : "ON          ", 4, 3);
-  scrivi(18, 13, nome_modo(s.Freq[11]), 4, 3);
+  scrivi(18, 13, nome_modo(s.Freq[11]).c_str(), 4, 3);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "common/grafica.h"
+#include "common/modes.h"
 #include "platform/terminal/keyboard.h"
 #include "qvnmain/lib.h"
 #include "qvnmain/link.h"
@@ -29,20 +30,6 @@ struct Variante {
   bool manuale;   // the scanners' entry: tx before every command string
   int larghezza;  // width of the value texts (12 in manuale, 10 in s_man)
 };
-
-struct NomeModo {
-  char lettera;
-  const char* nome;
-};
-constexpr NomeModo kModi[] = {
-    {'A', "AM"}, {'C', "CW"}, {'N', "FM stretta"}, {'W', "FM larga"}, {'L', "LSB"},
-};
-
-const char* nome_modo(char lettera) {
-  for (const NomeModo& m : kModi)
-    if (m.lettera == lettera) return m.nome;
-  return "USB";
-}
 
 void blank_righe(int x, int y1, int y2, int n) {
   const std::string vuoto(static_cast<size_t>(n), ' ');
@@ -86,7 +73,7 @@ int32_t ciclo(const Variante& v, char* Freq, int32_t Freq_SM, char* STEP, char* 
     puts_attr(" Step ......... ", kRosso, kCiano);
     valore(12, Freq[0] == 'T' ? "OFF" : "ON", v.larghezza);
     const char* modo = lettera_modo(Freq);
-    valore(13, nome_modo(modo ? *modo : '\0'), v.larghezza);
+    valore(13, nome_modo(modo ? *modo : '\0', v.larghezza).c_str(), v.larghezza);
     valore(14, "", v.larghezza);
     char passo[32];
     std::snprintf(passo, sizeof passo, STEP[0] == 'K' ? "%s %sHz" : "%s %sz", STEP_VAL, STEP);
@@ -127,6 +114,13 @@ int32_t ciclo(const Variante& v, char* Freq, int32_t Freq_SM, char* STEP, char* 
 }
 
 }  // namespace
+
+std::string nome_modo(char lettera, int larghezza) {
+  const modes::Mode* m = modes::find(lettera);
+  char s[32];
+  std::snprintf(s, sizeof s, "%-*s", larghezza, m ? m->nome : "USB");  // any other byte: USB
+  return s;
+}
 
 int16_t s_man() {
   char Freq[20] = "";

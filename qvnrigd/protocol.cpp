@@ -2,12 +2,15 @@
 // expects them. Frequencies are whole hertz on the 100 Hz grid of the command string.
 #include "qvnrigd/protocol.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
 
 #include "common/command_string.h"
+#include "common/modes.h"
 
 namespace qvnrigd {
 
@@ -19,27 +22,25 @@ constexpr int64_t kMaxHz = cmdstring::kMaxCount * kStepHz;  // 2032.0000 MHz
 constexpr int kAttDb = 10;
 constexpr int kLevelTries = 3;  // level requests before the line counts as silent
 
-struct Mode {
-  std::string_view name;  // Hamlib's name
-  char letter;            // the command string's letter
-  uint64_t bit;           // Hamlib's RIG_MODE_ bit
-  int passband_hz;        // the receiver's filter in that mode
-};
-constexpr Mode kModes[] = {
-    {"AM", 'A', 1u << 0, 6000},    {"CW", 'C', 1u << 1, 500},
-    {"USB", 'U', 1u << 2, 2400},   {"LSB", 'L', 1u << 3, 2400},
-    {"FM", 'N', 1u << 5, 12500},   {"WFM", 'W', 1u << 6, 180000},
-};
+using modes::Mode;
+
+// The modes as Hamlib lists them: in the order of their bits.
+constexpr auto kModes = [] {
+  std::array<const Mode*, std::size(modes::kModes)> a{};
+  for (size_t i = 0; i < a.size(); ++i) a[i] = &modes::kModes[i];
+  std::sort(a.begin(), a.end(),
+            [](const Mode* x, const Mode* y) { return x->hamlib_bit < y->hamlib_bit; });
+  return a;
+}();
 
 const Mode* mode_by_name(std::string_view name) {
-  for (const Mode& m : kModes)
-    if (m.name == name) return &m;
+  for (const Mode* m : kModes)
+    if (m->hamlib == name) return m;
   return nullptr;
 }
 const Mode& mode_by_letter(char letter) {
-  for (const Mode& m : kModes)
-    if (m.letter == letter) return m;
-  return kModes[0];
+  const Mode* m = modes::find(letter);
+  return m ? *m : modes::kModes[0];
 }
 
 // Hamlib's level bits for the two levels the receiver has.
@@ -288,7 +289,7 @@ Protocol::Result Protocol::set_mode(const Args& a) {
 
 Protocol::Result Protocol::get_mode(const Args&) {
   const Mode& m = mode_by_letter(mode_);
-  return Result{}.value("Mode", std::string(m.name)).value("Passband", std::to_string(m.passband_hz));
+  return Result{}.value("Mode", std::string(m.hamlib)).value("Passband", std::to_string(m.passband_hz));
 }
 
 Protocol::Result Protocol::set_vfo(const Args& a) {
@@ -366,8 +367,8 @@ Protocol::Result Protocol::quit(const Args&) {
 // ended by "0 0"); RIT, XIT, IF shift, announces; preamplifier and attenuator lists;
 // function, level and parameter masks (get, set); then "key=value" lines up to "done".
 Protocol::Result Protocol::dump_state(const Args&) {
-  uint64_t modes = 0;
-  for (const Mode& m : kModes) modes |= m.bit;
+  uint64_t mask = 0;
+  for (const Mode* m : kModes) mask |= m->hamlib_bit;
   char line[160];
   Result r;
   std::string& s = r.block;
@@ -376,17 +377,17 @@ Protocol::Result Protocol::dump_state(const Args&) {
   s += "1\n";  // ITU region 1
   std::snprintf(line, sizeof line, "%lld.000000 %lld.000000 0x%llx -1 -1 0x1 0x1\n",
                 static_cast<long long>(kMinHz), static_cast<long long>(kMaxHz),
-                static_cast<unsigned long long>(modes));
+                static_cast<unsigned long long>(mask));
   s += line;
   s += "0 0 0 0 0 0 0\n";
   s += "0 0 0 0 0 0 0\n";  // no transmit range
-  std::snprintf(line, sizeof line, "0x%llx %lld\n", static_cast<unsigned long long>(modes),
+  std::snprintf(line, sizeof line, "0x%llx %lld\n", static_cast<unsigned long long>(mask),
                 static_cast<long long>(kStepHz));
   s += line;
   s += "0 0\n";
-  for (const Mode& m : kModes) {
-    std::snprintf(line, sizeof line, "0x%llx %d\n", static_cast<unsigned long long>(m.bit),
-                  m.passband_hz);
+  for (const Mode* m : kModes) {
+    std::snprintf(line, sizeof line, "0x%llx %d\n", static_cast<unsigned long long>(m->hamlib_bit),
+                  m->passband_hz);
     s += line;
   }
   s += "0 0\n";
@@ -418,16 +419,16 @@ Protocol::Result Protocol::dump_caps(const Args&) {
   s += std::to_string(kStepHz);
   s += " Hz\n";
   s += "Mode list:";
-  for (const Mode& m : kModes) {
+  for (const Mode* m : kModes) {
     s += ' ';
-    s += m.name;
+    s += m->hamlib;
   }
   s += "\nFilters:";
-  for (const Mode& m : kModes) {
+  for (const Mode* m : kModes) {
     s += ' ';
-    s += m.name;
+    s += m->hamlib;
     s += '=';
-    s += std::to_string(m.passband_hz);
+    s += std::to_string(m->passband_hz);
   }
   s += "\nVFO list: VFOA\n";
   s += "Get level: ATT STRENGTH\n";

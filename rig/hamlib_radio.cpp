@@ -3,18 +3,18 @@
 #include <cmath>
 #include <mutex>
 
+#include "common/modes.h"
+
 // Exported by libhamlib for its backends; its declaration is in Hamlib's private cal.h.
 extern "C" float rig_raw2val(int rawval, const cal_table_t* cal);
 
 namespace radio {
 namespace {
 
-struct ModeRow {
-  char letter;
-  rmode_t mode;
-};
-constexpr ModeRow kModes[] = {{'A', RIG_MODE_AM},  {'C', RIG_MODE_CW},  {'N', RIG_MODE_FM},
-                              {'W', RIG_MODE_WFM}, {'L', RIG_MODE_LSB}, {'U', RIG_MODE_USB}};
+// The mode table states Hamlib's bits as numbers, so common/ needs no Hamlib header.
+constexpr bool bit_is(char letter, rmode_t mode) { return modes::find(letter)->hamlib_bit == mode; }
+static_assert(bit_is('A', RIG_MODE_AM) && bit_is('C', RIG_MODE_CW) && bit_is('N', RIG_MODE_FM) &&
+              bit_is('W', RIG_MODE_WFM) && bit_is('L', RIG_MODE_LSB) && bit_is('U', RIG_MODE_USB));
 
 // rigerror2 fills a static buffer; two ports may ask at once.
 std::mutex g_reason_mutex;
@@ -43,9 +43,8 @@ char level_from_raw(int raw, const cal_table_t& cal) {
 char level_from_dcd(dcd_t dcd) { return dcd == RIG_DCD_ON ? 'I' : '%'; }
 
 rmode_t hamlib_mode(char letter) {
-  for (const ModeRow& m : kModes)
-    if (m.letter == letter) return m.mode;
-  return RIG_MODE_NONE;
+  const modes::Mode* m = modes::find(letter);
+  return m ? static_cast<rmode_t>(m->hamlib_bit) : RIG_MODE_NONE;
 }
 
 std::string range_problem(const freq_range_t* ranges, const Tuning& t) {

@@ -1,16 +1,10 @@
 #include "rig/protocol.h"
 
 #include "common/command_string.h"
+#include "common/modes.h"
 
 namespace radio {
 namespace {
-
-struct Mode {
-  char letter;
-  const char* name;
-};
-constexpr Mode kModes[] = {{'A', "AM"},         {'C', "CW"},  {'N', "FM stretta"},
-                          {'W', "FM larga"},   {'L', "LSB"}, {'U', "USB"}};
 
 constexpr int kS1 = -48;     // dB relative to S9
 constexpr int kSUnit = 6;    // dB per S-unit up to S9
@@ -32,9 +26,8 @@ char level_for_strength(int db) {
 }
 
 const char* mode_name(char letter) {
-  for (const Mode& m : kModes)
-    if (m.letter == letter) return m.name;
-  return "?";
+  const modes::Mode* m = modes::find(letter);
+  return m ? m->nome : "?";
 }
 
 }  // namespace radio
