@@ -41,14 +41,11 @@ namespace {
 // How long a port error stays on the message line when no key is pressed.
 constexpr uint64_t kAttesaErrorePortaMs = 2000;
 
+// Gives way to a key, which is left for the first form: the operator meant it for that.
 void avviso_porta(const std::string& motivo) {
   Lo_Mess(motivo.substr(0, 80).c_str());
   const uint64_t fine = platform::now_ms() + kAttesaErrorePortaMs;
-  while (platform::now_ms() < fine) {
-    if (platform::key_waiting()) {
-      platform::read_key();
-      break;
-    }
+  while (platform::now_ms() < fine && !platform::key_waiting()) {
   }
   Message("");
 }

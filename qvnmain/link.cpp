@@ -25,17 +25,13 @@ constexpr Porta kPorte[] = {
     {8, 1, 0x2F8, 0x2FC},
 };
 
-// The message stays until a key (which is taken) or a short while, so start-up goes on by
-// itself on an unattended machine.
+// The message stays until a key or a short while, so start-up goes on by itself on an
+// unattended machine. The key is left for the menu: the operator meant it for the next screen.
 void mostra_errore_porta(const std::string& errore) {
   vis_25(errore.substr(0, 78).c_str(), 14, 4);
   bell();
   const uint64_t fine = platform::now_ms() + kAttesaErroreMs;
-  while (platform::now_ms() < fine) {
-    if (platform::key_waiting()) {
-      platform::read_key();
-      break;
-    }
+  while (platform::now_ms() < fine && !platform::key_waiting()) {
   }
   canc_25();
 }

@@ -34,6 +34,19 @@ TEST_F(AnlTest, CommandLineChoosesPortAndDelay) {
   }
 }
 
+// Guards against the port's error text swallowing the key that dismisses it: the operator
+// meant that key for the first form.
+TEST_F(AnlTest, PortErrorGivesWayToAKeyAndLeavesItForTheForm) {
+  struct Unopenable : LevelPort {
+    bool init(uint8_t) override { return false; }
+    std::string error() const override { return "Porta COM1 (QVN_COM1=/dev/ttyS0): non esiste"; }
+  };
+  platform::set_serial_port(0, std::make_unique<Unopenable>());
+  env.keys.key_at(300, platform::key::Esc);  // leaves the first form
+  EXPECT_EQ(run(), 0);  // the script running dry would fail the run
+  EXPECT_EQ(env.keys.remaining(), 0u);
+}
+
 // Guards against the program starting without its two arguments.
 TEST_F(AnlTest, FewerThanTwoArgumentsShowTheUsageAndEndWithCode1) {
   for (auto args : {std::vector<std::string>{"qvnanl"}, std::vector<std::string>{"qvnanl", "0"}}) {

@@ -191,13 +191,16 @@ TEST_F(LinkTest, DeviceThatCannotBeOpenedIsReportedOnceAndStartUpGoesOn) {
   EXPECT_EQ(wherey(), 5);
 }
 
-TEST_F(LinkTest, DeviceErrorMessageGivesWayToAKey) {
-  // Guards against the message holding the operator up, or the key landing in the menu.
+TEST_F(LinkTest, DeviceErrorMessageGivesWayToAKeyAndLeavesItForTheMenu) {
+  // Guards against the message holding the operator up, or swallowing the key that was meant
+  // for the menu under it.
   com[0]->failure = "Porta COM1 (QVN_COM1=/dev/ttyS0): non esiste";
-  env.keys.key_at(300, 'x');
+  env.keys.key_at(300, 0x5000);
   init_porta();
   EXPECT_LT(env.clock.now_ms(), 1000u);
-  EXPECT_EQ(env.keys.remaining(), 0u);
+  EXPECT_EQ(env.text(2, 25, 78), std::string(78, ' '));
+  ASSERT_TRUE(platform::key_waiting());
+  EXPECT_EQ(platform::read_key(), 0x5000);
 }
 
 TEST_F(LinkTest, ABrokenLineIsSaidOnRow25UntilItIsBack) {
