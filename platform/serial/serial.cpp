@@ -16,7 +16,7 @@ class SilentPort : public SerialPort {
   bool init(uint8_t) override { return true; }
   void write_data(uint8_t) override {}
   void write_modem(uint8_t) override {}
-  int16_t read_data() override { return 0; }
+  int16_t read_data() override { return kNoReply; }
 };
 
 std::map<std::string, SerialBackend>& backends() {

@@ -424,6 +424,15 @@ TEST(SerialDevice, PortsFollowTheirVariablesThroughTheRegisters) {
   std::filesystem::remove_all(dir);
 }
 
+TEST(SerialDevice, APortWithoutABackendNeverAnswers) {
+  // Guards against the silent port of a start-up without a factory reading as a zero byte,
+  // which a function would take for the receiver's reply.
+  platform::set_serial_factory(nullptr);
+  EXPECT_EQ(platform::bios_serial_init(0, 0xC7), "");
+  for (char c : std::string("Y\r")) platform::outp(0x3F8, static_cast<uint8_t>(c));
+  EXPECT_EQ(platform::inp(0x3F8), platform::kNoReply);
+}
+
 // A port that only tells which backend made it.
 class NamedPort : public platform::SerialPort {
  public:

@@ -30,7 +30,7 @@ TEST(SimPort, AReplyBelongsToItsRequest) {
   EXPECT_EQ(platform::inp(0x3F8), platform::kNoReply);  // the old reply answers nothing new
   send("Y\r");
   EXPECT_EQ(platform::inp(0x3F8), '%');
-  EXPECT_EQ(platform::inp(0x2F8), 0);  // the other port is not this one (a silent port)
+  EXPECT_EQ(platform::inp(0x2F8), platform::kNoReply);  // the other port is not this one (silent)
 
   send("Y\r");  // answered, but a byte written before the read discards the reply
   env.clock.advance(20);
