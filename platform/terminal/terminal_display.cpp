@@ -11,6 +11,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <clocale>
 #include <csignal>
@@ -18,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <string_view>
 
 #include "platform/terminal/cp437.h"
 #include "platform/real_backends.h"
@@ -88,12 +90,16 @@ int cursor_visibility(uint16_t shape) {
 namespace {
 
 // The private modes a string sets (h) or resets (l): "\E[?12;25h" sets 12 and 25.
-bool private_mode(const std::string& s, const std::string& mode, char action) {
-  for (size_t at = s.find("\033[?"); at != std::string::npos; at = s.find("\033[?", at + 1)) {
+bool private_mode(std::string_view s, std::string_view mode, char action) {
+  for (size_t at = s.find("\033[?"); at != std::string_view::npos; at = s.find("\033[?", at + 1)) {
     size_t end = s.find_first_not_of("0123456789;", at + 3);
-    if (end == std::string::npos || s[end] != action) continue;
-    std::string params = ";" + s.substr(at + 3, end - at - 3) + ";";
-    if (params.find(";" + mode + ";") != std::string::npos) return true;
+    if (end == std::string_view::npos || s[end] != action) continue;
+    // Each parameter between the semicolons, compared in place.
+    for (size_t p = at + 3; p <= end;) {
+      size_t q = std::min(s.find(';', p), end);
+      if (s.substr(p, q - p) == mode) return true;
+      p = q + 1;
+    }
   }
   return false;
 }
