@@ -18,24 +18,36 @@ fi
 restore_tty() { if [ -n "$tty_modes" ]; then stty "$tty_modes"; fi; }
 trap 'restore_tty; rm -f "$log"' EXIT
 trap 'exit 130' INT TERM HUP
-progress() {  # the percentage of the build on one line, on a terminal only
-  local line pct
+# The build's percentage on one line, on a terminal only. Make prints each target's own share
+# as it goes ("[ 42%]"), Ninja its steps ("[12/345]"), so the line shows the largest seen yet,
+# and only once a step builds something: an up-to-date build shows nothing at all.
+progress() {
+  local line pct shown=-1
   while IFS= read -r line; do
     printf '%s\n' "$line" >>"$log"
-    if [ -t 1 ] && [[ "$line" =~ ^\[\ *([0-9]+)%\] ]]; then
-      pct="${BASH_REMATCH[1]}"
-      printf '\rBuilding the suite... %3s%%' "$pct"
+    if [[ "$line" =~ ^\[\ *([0-9]+)%\]\ (.*)$ ]]; then
+      [[ "${BASH_REMATCH[2]}" == "Built target "* ]] && continue
+      pct=$((10#${BASH_REMATCH[1]}))
+    elif [[ "$line" =~ ^\[([0-9]+)/([0-9]+)\]\  ]]; then
+      pct=$((10#${BASH_REMATCH[1]} * 100 / 10#${BASH_REMATCH[2]}))
+    else
+      continue
+    fi
+    if [ "$pct" -gt "$shown" ]; then
+      shown=$pct
+      if [ -t 1 ]; then printf '\rBuilding the suite... %3s%%' "$shown"; fi
     fi
   done
+  if [ -t 1 ] && [ "$shown" -ge 0 ]; then printf '\r\033[K'; fi
 }
 set +e
-cmake --build build -j "$(nproc)" --target qvnmain qvngen qvnanl qvnhlp TINTSET qvnnum qvndb qvnsim 2>&1 | progress
+# Every program and what `cmake --install build` puts in place; the tests are ./test.sh's.
+cmake --build build -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" --target qvn_programs 2>&1 | progress
 status=${PIPESTATUS[0]}
 set -e
-[ -t 1 ] && printf '\r\033[K'
 if [ "$status" -ne 0 ]; then
   # Everything but the progress lines: the compiler's and the linker's messages whole.
-  grep -v -E '^\[ *[0-9]+%\] ' "$log" >&2 || true
+  grep -v -E '^\[( *[0-9]+%|[0-9]+/[0-9]+)\] ' "$log" >&2 || true
   echo "The build failed (messages above)." >&2
   exit "$status"
 fi

@@ -3,6 +3,7 @@
 // one command the suite hands to a shell: it is the operator's own and runs as written.
 #include <strings.h>
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 
@@ -102,7 +103,12 @@ void dir() {
 void edit() {
   Clr_Scr();
   std::string testo;
-  if (platform::read_file(kFileEditor, testo) != 0) {
+  int e = platform::read_file(kFileEditor, testo);
+  // The shipped copy stands in for a folder that has none, so the editor starts on a first run.
+  if (e == ENOENT)
+    if (std::string installed = platform::installed_data_file(kFileEditor); !installed.empty())
+      e = platform::read_file(installed, testo);
+  if (e != 0) {
     segnala(" NON trovo il file  < QVN.EDT >   ENTER per terminare");
     return;
   }

@@ -19,6 +19,7 @@ pkgs=(
   libgtest-dev tmux xvfb xauth libxtst6             # tests
   man-db groff-base                                 # the manual pages' test
   dpkg-dev file                                     # the Debian package (cpack -G DEB)
+  sensible-utils                                    # the shipped QVN.EDT's editor
   clang libclang-rt-14-dev                          # fuzzing
 )
 read -r -a extra <<<"${QVN_DEPS_EXTRA:-}"

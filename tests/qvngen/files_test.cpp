@@ -150,6 +150,8 @@ TEST(QvngenEdit, RunsTheFirstLineOfQvnEdt) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    // An installed copy stands in for a missing one (scripts/check-fresh-clone.sh runs that).
+    if (!c.file && !platform::installed_data_file("QVN.EDT").empty()) continue;
     TestEnv env;
     ScreenLog log(env);
     if (c.file) env.write(c.file, c.content);
