@@ -1,5 +1,5 @@
 // The program around the server: options, the line opened through the link, INT, TERM and HUP
-// taken by a signalfd (blocked before the worker thread exists, so it inherits the mask).
+// taken by a signalfd (blocked before any thread exists, so every thread inherits the mask).
 #include "qvnrigd/qvnrigd.h"
 
 #include <signal.h>
@@ -86,6 +86,37 @@ bool parse_bounded(const std::string& s, int lo, int hi, int& v) {
   v = std::stoi(s);
   return v >= lo && v <= hi;
 }
+
+// INT, TERM and HUP blocked for as long as it lives and taken through a signalfd; at its end
+// a stop signal already taken or still pending is drained, not left for the old mask.
+class StopSignals {
+ public:
+  StopSignals() {
+    sigemptyset(&set_);
+    sigaddset(&set_, SIGINT);
+    sigaddset(&set_, SIGTERM);
+    sigaddset(&set_, SIGHUP);  // the terminal it was started from closed
+    pthread_sigmask(SIG_BLOCK, &set_, &old_);
+    fd_ = signalfd(-1, &set_, SFD_CLOEXEC | SFD_NONBLOCK);
+  }
+  ~StopSignals() {
+    if (fd_ >= 0) {
+      signalfd_siginfo taken;
+      while (read(fd_, &taken, sizeof taken) == sizeof taken) {
+      }
+      close(fd_);
+    }
+    pthread_sigmask(SIG_SETMASK, &old_, nullptr);
+  }
+  StopSignals(const StopSignals&) = delete;
+  StopSignals& operator=(const StopSignals&) = delete;
+  int fd() const { return fd_; }
+
+ private:
+  sigset_t set_;
+  sigset_t old_;
+  int fd_ = -1;
+};
 
 }  // namespace
 
@@ -194,6 +225,18 @@ int qvnrigd_run(int argc, char** argv, std::ostream& out, std::ostream& err) {
     return 0;
   }
 
+  // Blocked before the line's worker or the server's thread exists, so every thread inherits
+  // the mask and a stop signal reaches only the signalfd, whatever the device.
+  StopSignals stop;
+  if (stop.fd() < 0) {
+    err << "qvnrigd: signalfd: " << platform::errno_text(errno) << "\n";
+    return 1;
+  }
+
+  // The line is closed before the mask is given back, so no stop signal finds it open.
+  struct Lines {
+    ~Lines() { platform::set_serial_factory(nullptr); }
+  } lines;
   if (!opt->device.empty()) setenv("QVN_COM1", opt->device.c_str(), 1);
   ports::register_backends();
   platform::set_clock(std::make_unique<platform::RealClock>());
@@ -214,30 +257,12 @@ int qvnrigd_run(int argc, char** argv, std::ostream& out, std::ostream& err) {
     err << "qvnrigd: non posso ascoltare su " << why << "\n";
     return 1;
   }
-
-  sigset_t stop;
-  sigemptyset(&stop);
-  sigaddset(&stop, SIGINT);
-  sigaddset(&stop, SIGTERM);
-  sigaddset(&stop, SIGHUP);  // the terminal it was started from closed
-  sigset_t old;
-  pthread_sigmask(SIG_BLOCK, &stop, &old);
-  int stop_fd = signalfd(-1, &stop, SFD_CLOEXEC | SFD_NONBLOCK);
-  if (stop_fd < 0) {
-    err << "qvnrigd: signalfd: " << platform::errno_text(errno) << "\n";
-    return 1;
-  }
   signal(SIGPIPE, SIG_IGN);
 
   protocol.start();
   err << "qvnrigd: QUORVAN su " << platform::serial_device_name(rs232.porta) << ", ritardo " << opt->delay_ms << " ms, in ascolto su "
       << server.address() << std::endl;
-  server.serve(stop_fd);
+  server.serve(stop.fd());
   err << "qvnrigd: fermato" << std::endl;
-  signalfd_siginfo taken;
-  while (read(stop_fd, &taken, sizeof taken) == sizeof taken) {
-  }  // the stop signal is taken, not left pending for the old mask
-  close(stop_fd);
-  pthread_sigmask(SIG_SETMASK, &old, nullptr);
   return 0;
 }

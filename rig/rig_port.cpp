@@ -1,6 +1,9 @@
 #include "rig/rig_port.h"
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
 
 #include "rig/device_name.h"
 #include "rig/hamlib_radio.h"
@@ -23,27 +26,104 @@ std::string fit(std::string s) {
 
 }  // namespace
 
-RigPort::RigPort(int port, std::string device, std::unique_ptr<Radio> radio, std::string bad_name)
-    : port_(port), device_(std::move(device)), bad_name_(std::move(bad_name)), radio_(std::move(radio)) {
-  if (radio_) worker_ = std::thread([this] { work(); });
+// The port's state, shared with its worker so that a worker still inside a radio call when
+// the port goes can finish it and end on its own.
+struct RigPort::Core {
+  enum class Line { unopened, up, down };
+  // What the program last asked to listen to: a tuning, or an invalid string with its text.
+  struct Channel {
+    std::optional<Tuning> tuning;
+    std::string bad;
+  };
+
+  Core(int port, std::string device, std::unique_ptr<Radio> radio, std::string bad_name)
+      : port_(port), device_(std::move(device)), bad_name_(std::move(bad_name)), radio_(std::move(radio)) {}
+
+  bool init();
+  void write_data(uint8_t b);
+  int16_t read_data();
+  std::string error() const;
+  std::string line_error() const;
+  bool line_broken() const;
+
+  void work();
+  void take_message(const std::string& msg);
+  void answer(int16_t v, uint64_t channel);
+  void lose(const std::string& reason);
+  void set_channel_text(const std::string& text, bool refused);
+  void open_radio(std::unique_lock<std::mutex>& lk, bool for_init);
+  bool worker_ready() const;
+  std::string open_text(const std::string& reason) const;
+
+  const int port_;
+  const std::string device_;
+  const std::string bad_name_;
+  std::unique_ptr<Radio> radio_;
+
+  mutable std::mutex mu_;
+  std::condition_variable work_cv_;   // the worker waits for work
+  std::condition_variable reply_cv_;  // the program waits for a reply or an open
+  std::condition_variable ended_cv_;  // the port's end waits for the worker
+  bool stop_ = false;
+  bool ended_ = false;  // the worker has closed the radio
+
+  // Written by the program's thread.
+  std::string msg_;
+  bool overlong_ = false;
+  uint64_t writes_ = 0;         // data bytes written so far
+  uint64_t asked_ = 0;          // writes_ at the CR of the last level request
+  uint64_t level_request_ = 0;  // the request the worker has still to take (0: none)
+  Channel channel_;
+  uint64_t channel_gen_ = 0;
+  uint64_t open_request_ = 0;
+
+  // Written by the worker.
+  Line line_ = Line::unopened;
+  std::string line_text_;     // why the line is down
+  std::string open_error_;    // why the last open for init failed
+  std::string channel_text_;  // why the current channel gets no level (or its last reading)
+  bool channel_refused_ = false;  // the radio refused the channel itself: no reading is tried
+  uint64_t channel_done_ = 0;
+  bool retune_ = false;  // opened again: the radio must be told the channel once more
+  uint64_t open_done_ = 0;
+  bool open_ok_ = false;
+  std::chrono::steady_clock::time_point next_try_;
+  int16_t reply_ = platform::kNoReply;
+  uint64_t reply_for_ = 0;  // writes_ value the reply answers
+};
+
+RigPort::RigPort(int port, std::string device, std::unique_ptr<Radio> radio, std::string bad_name) {
+  const bool has_radio = radio != nullptr;
+  core_ = std::make_shared<Core>(port, std::move(device), std::move(radio), std::move(bad_name));
+  if (has_radio) worker_ = std::thread([core = core_] { core->work(); });
 }
 
 RigPort::~RigPort() {
-  {
-    std::lock_guard<std::mutex> lk(mu_);
-    stop_ = true;
-  }
-  work_cv_.notify_all();
-  if (worker_.joinable()) worker_.join();
+  if (!worker_.joinable()) return;
+  std::unique_lock<std::mutex> lk(core_->mu_);
+  core_->stop_ = true;
+  core_->work_cv_.notify_all();
+  const bool ended = core_->ended_cv_.wait_for(lk, std::chrono::milliseconds(kStopWaitMs),
+                                               [&] { return core_->ended_; });
+  lk.unlock();
+  if (ended) worker_.join();
+  else worker_.detach();
 }
 
-std::string RigPort::open_text(const std::string& reason) const {
+bool RigPort::init(uint8_t) { return core_->init(); }
+void RigPort::write_data(uint8_t b) { core_->write_data(b); }
+int16_t RigPort::read_data() { return core_->read_data(); }
+std::string RigPort::error() const { return core_->error(); }
+std::string RigPort::line_error() const { return core_->line_error(); }
+bool RigPort::line_broken() const { return core_->line_broken(); }
+
+std::string RigPort::Core::open_text(const std::string& reason) const {
   std::string s = "Radio non apribile (" + variable(port_) + "=" + device_ + "): " + reason;
   if (s.size() > kRowWidth) s = "Radio non apribile (" + variable(port_) + "): " + reason;
   return fit(s);
 }
 
-bool RigPort::init(uint8_t) {
+bool RigPort::Core::init() {
   std::unique_lock<std::mutex> lk(mu_);
   if (!radio_) {
     open_error_ = fit(variable(port_) + "=" + device_ + ": " + bad_name_);
@@ -60,7 +140,7 @@ bool RigPort::init(uint8_t) {
   return open_ok_;
 }
 
-void RigPort::write_data(uint8_t b) {
+void RigPort::Core::write_data(uint8_t b) {
   std::lock_guard<std::mutex> lk(mu_);
   ++writes_;
   if (b == '\n') return;
@@ -76,7 +156,7 @@ void RigPort::write_data(uint8_t b) {
   if (!overlong) take_message(msg);
 }
 
-void RigPort::take_message(const std::string& msg) {
+void RigPort::Core::take_message(const std::string& msg) {
   if (msg == "Y") {
     asked_ = writes_;
     // A broken line answers nothing, now or when it is back.
@@ -91,7 +171,7 @@ void RigPort::take_message(const std::string& msg) {
   work_cv_.notify_all();
 }
 
-int16_t RigPort::read_data() {
+int16_t RigPort::Core::read_data() {
   std::unique_lock<std::mutex> lk(mu_);
   // The worker's word on this request ("no reply" included), or nothing can come: the line is
   // broken, or no request is waiting for its answer.
@@ -100,17 +180,17 @@ int16_t RigPort::read_data() {
   return reply_for_ == writes_ ? reply_ : platform::kNoReply;
 }
 
-std::string RigPort::error() const {
+std::string RigPort::Core::error() const {
   std::lock_guard<std::mutex> lk(mu_);
   return open_error_;
 }
 
-bool RigPort::line_broken() const {
+bool RigPort::Core::line_broken() const {
   std::lock_guard<std::mutex> lk(mu_);
   return !radio_ || line_ == Line::down;
 }
 
-std::string RigPort::line_error() const {
+std::string RigPort::Core::line_error() const {
   std::lock_guard<std::mutex> lk(mu_);
   if (!radio_) return open_error_;
   if (line_ == Line::down) return line_text_;
@@ -121,7 +201,7 @@ std::string RigPort::line_error() const {
 // Called by the worker with the lock held. A reading answers the newest level request if the
 // program has sent nothing else since and the channel is still the one it was taken on: a
 // rig slower than the reply window is then not asked again and again, each time too late.
-void RigPort::answer(int16_t v, uint64_t channel) {
+void RigPort::Core::answer(int16_t v, uint64_t channel) {
   if (asked_ != writes_ || channel != channel_gen_) return;
   reply_ = v;
   reply_for_ = writes_;
@@ -129,12 +209,12 @@ void RigPort::answer(int16_t v, uint64_t channel) {
   reply_cv_.notify_all();
 }
 
-void RigPort::set_channel_text(const std::string& text, bool refused) {
+void RigPort::Core::set_channel_text(const std::string& text, bool refused) {
   channel_text_ = fit(text);
   channel_refused_ = refused;
 }
 
-void RigPort::lose(const std::string& reason) {
+void RigPort::Core::lose(const std::string& reason) {
   line_ = Line::down;
   line_text_ = fit("La radio non risponde: " + reason);
   next_try_ = Clock::now() + milliseconds(kReopenMs);
@@ -142,13 +222,13 @@ void RigPort::lose(const std::string& reason) {
   reply_cv_.notify_all();
 }
 
-bool RigPort::worker_ready() const {
+bool RigPort::Core::worker_ready() const {
   if (stop_ || open_request_ != open_done_) return true;
   if (line_ == Line::up) return channel_gen_ != channel_done_ || retune_ || level_request_ != 0;
   return false;
 }
 
-void RigPort::open_radio(std::unique_lock<std::mutex>& lk, bool for_init) {
+void RigPort::Core::open_radio(std::unique_lock<std::mutex>& lk, bool for_init) {
   const uint64_t request = open_request_;
   lk.unlock();
   radio_->close();
@@ -173,7 +253,7 @@ void RigPort::open_radio(std::unique_lock<std::mutex>& lk, bool for_init) {
   reply_cv_.notify_all();
 }
 
-void RigPort::work() {
+void RigPort::Core::work() {
   std::unique_lock<std::mutex> lk(mu_);
   for (;;) {
     if (line_ == Line::down)
@@ -226,6 +306,9 @@ void RigPort::work() {
   }
   lk.unlock();
   radio_->close();
+  lk.lock();
+  ended_ = true;
+  ended_cv_.notify_all();
 }
 
 std::unique_ptr<platform::SerialPort> make_rig_port(int port, const std::string& device) {

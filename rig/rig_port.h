@@ -14,12 +14,9 @@
 // A radio that stops answering is a broken line: every read gives no reply, row 25 says why,
 // and the worker opens it again about once a second until it answers.
 #pragma once
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
-#include <optional>
 #include <string>
 #include <thread>
 
@@ -33,6 +30,7 @@ inline constexpr int kReplyWindowMs = 100;
 inline constexpr int kOpenWaitMs = 5000;  // init waits this long for the open to end, then the
                                           // line counts as broken until it does
 inline constexpr int kReopenMs = 1000;    // a broken line is tried again this often
+inline constexpr int kStopWaitMs = 1000;  // the longest a port's end waits for the radio
 
 using RadioFactory = std::function<std::unique_ptr<Radio>()>;
 
@@ -40,6 +38,8 @@ class RigPort : public platform::SerialPort {
  public:
   // `radio` is the radio the name stands for; null with `bad_name` when the name is malformed.
   RigPort(int port, std::string device, std::unique_ptr<Radio> radio, std::string bad_name = {});
+  // Waits at most kStopWaitMs for a call in progress; a radio still busy then finishes its
+  // call and closes on the worker, which outlives the port.
   ~RigPort() override;
   RigPort(const RigPort&) = delete;
   RigPort& operator=(const RigPort&) = delete;
@@ -54,56 +54,8 @@ class RigPort : public platform::SerialPort {
   bool line_broken() const override;
 
  private:
-  enum class Line { unopened, up, down };
-  // What the program last asked to listen to: a tuning, or an invalid string with its text.
-  struct Channel {
-    std::optional<Tuning> tuning;
-    std::string bad;
-  };
-
-  void work();
-  void take_message(const std::string& msg);
-  void answer(int16_t v, uint64_t channel);
-  void lose(const std::string& reason);
-  void set_channel_text(const std::string& text, bool refused);
-  void open_radio(std::unique_lock<std::mutex>& lk, bool for_init);
-  bool worker_ready() const;
-  std::string open_text(const std::string& reason) const;
-
-  const int port_;
-  const std::string device_;
-  const std::string bad_name_;
-  std::unique_ptr<Radio> radio_;
-
-  mutable std::mutex mu_;
-  std::condition_variable work_cv_;   // the worker waits for work
-  std::condition_variable reply_cv_;  // the program waits for a reply or an open
-  bool stop_ = false;
-
-  // Written by the program's thread.
-  std::string msg_;
-  bool overlong_ = false;
-  uint64_t writes_ = 0;         // data bytes written so far
-  uint64_t asked_ = 0;          // writes_ at the CR of the last level request
-  uint64_t level_request_ = 0;  // the request the worker has still to take (0: none)
-  Channel channel_;
-  uint64_t channel_gen_ = 0;
-  uint64_t open_request_ = 0;
-
-  // Written by the worker.
-  Line line_ = Line::unopened;
-  std::string line_text_;     // why the line is down
-  std::string open_error_;    // why the last open for init failed
-  std::string channel_text_;  // why the current channel gets no level (or its last reading)
-  bool channel_refused_ = false;  // the radio refused the channel itself: no reading is tried
-  uint64_t channel_done_ = 0;
-  bool retune_ = false;  // opened again: the radio must be told the channel once more
-  uint64_t open_done_ = 0;
-  bool open_ok_ = false;
-  std::chrono::steady_clock::time_point next_try_;
-  int16_t reply_ = platform::kNoReply;
-  uint64_t reply_for_ = 0;  // writes_ value the reply answers
-
+  struct Core;  // everything the worker shares with the program's thread
+  std::shared_ptr<Core> core_;
   std::thread worker_;
 };
 

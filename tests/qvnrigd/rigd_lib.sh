@@ -6,6 +6,10 @@
 #
 #   rigd_start_sim [OPTION...]   qvnsim on $RIGD_DIR/com1, logging to $RIGD_DIR/sim.log
 #   rigd_start [OPTION...]       qvnrigd on that pty (--port 0); sets RIGD_PORT
+#   rigd_start_on DEV [OPTION...]  qvnrigd on the device DEV instead (--port 0); sets RIGD_PORT
+#   rigd_start_rigctld           Debian's rigctld -m 1 (the dummy rig) on a free port of a
+#                                loopback address of its own; sets RIGCTLD_ADDR and RIGCTLD_PID
+#   rigd_stop_of PID SIGNAL      sends SIGNAL, waits; fails unless status 0 and "fermato"
 #   rigd_rigctl CMD...           one rigctl -m 2 session with these commands (no cache)
 #   rigd_commands                the command strings qvnsim got, one a line
 #   rigd_last_command_is CS      true when the last command string qvnsim got is CS
@@ -29,6 +33,7 @@ rigd_cleanup() {
   local i
   for ((i = ${#RIGD_PIDS[@]} - 1; i >= 0; i--)); do
     kill "${RIGD_PIDS[i]}" 2>/dev/null
+    kill -CONT "${RIGD_PIDS[i]}" 2>/dev/null  # a stopped one takes its TERM only then
     wait "${RIGD_PIDS[i]}" 2>/dev/null
   done
   rm -rf "$RIGD_DIR"
@@ -80,8 +85,13 @@ rigd_start_sim() {
 
 rigd_listening() { grep -q 'in ascolto su' "$RIGD_DIR/rigd.err" 2>/dev/null; }
 
-rigd_start() {
-  "$QVN_BIN/qvnrigd" --device "$RIGD_DIR/com1" --port 0 "$@" 2>"$RIGD_DIR/rigd.err" &
+rigd_start() { rigd_start_on "$RIGD_DIR/com1" "$@"; }
+
+rigd_start_on() {
+  local dev="$1"
+  shift
+  : >"$RIGD_DIR/rigd.err"
+  "$QVN_BIN/qvnrigd" --device "$dev" --port 0 "$@" 2>"$RIGD_DIR/rigd.err" &
   RIGD_PID=$!
   RIGD_PIDS+=($RIGD_PID)
   rigd_poll 20 rigd_listening || rigd_fail "qvnrigd did not start listening"
@@ -97,3 +107,32 @@ rigd_commands() {
 }
 rigd_last_command_is() { [ "$(rigd_commands | tail -n 1)" = "$1" ]; }
 rigd_log_has() { grep -qF -- "$1" "$RIGD_DIR/rigd.err"; }
+
+# The kernel's table of TCP sockets has ADDR:PORT (hex, as /proc/net/tcp writes it) listening.
+rigd_listening_at() { awk -v want="$1" '$2 == want && $4 == "0A" {found = 1} END {exit !found}' /proc/net/tcp; }
+
+rigd_start_rigctld() {
+  command -v rigctld >/dev/null 2>&1 || rigd_skip "rigctld is not installed (libhamlib-utils)"
+  local attempt a b c port hex
+  for attempt in 1 2 3 4 5; do
+    a=$((RANDOM % 256)) b=$((RANDOM % 256)) c=$((RANDOM % 254 + 1)) port=$((RANDOM % 20000 + 30000))
+    hex="$(printf '%02X%02X%02X7F:%04X' "$c" "$b" "$a" "$port")"
+    rigctld -m 1 -T "127.$a.$b.$c" -t "$port" >/dev/null 2>&1 &
+    RIGCTLD_PID=$!
+    RIGD_PIDS+=($RIGCTLD_PID)
+    if rigd_poll 20 rigd_listening_at "$hex"; then
+      RIGCTLD_ADDR="127.$a.$b.$c:$port"
+      return 0
+    fi
+    kill "$RIGCTLD_PID" 2>/dev/null
+  done
+  rigd_fail "rigctld did not start listening"
+}
+
+rigd_stop_of() {
+  kill "-$2" "$1"
+  wait "$1"
+  local status=$?
+  [ $status -eq 0 ] || rigd_fail "qvnrigd ended with status $status on $2"
+  rigd_log_has "qvnrigd: fermato" || rigd_fail "no stop line in the log after $2"
+}

@@ -20,6 +20,8 @@ class FakeRadio : public radio::Radio {
     std::vector<std::string> calls;  // "open", "tune T0145.500.0N", "level", ...
     std::deque<radio::Outcome> open_outcomes, tune_outcomes, level_outcomes;  // then ok
     std::deque<char> levels;         // replies in order, then 'C'
+    bool gone = false;               // the radio has been destroyed
+
 
     // Changes the script while the worker may be calling.
     template <class F>
@@ -38,6 +40,11 @@ class FakeRadio : public radio::Radio {
       std::unique_lock<std::mutex> lk(mu);
       return cv.wait_for(lk, std::chrono::seconds(20), [&] { return held >= n; });
     }
+    // Waits (generously) until the radio has been destroyed.
+    bool wait_gone() {
+      std::unique_lock<std::mutex> lk(mu);
+      return cv.wait_for(lk, std::chrono::seconds(20), [&] { return gone; });
+    }
     std::vector<std::string> snapshot() {
       std::lock_guard<std::mutex> lk(mu);
       return calls;
@@ -45,6 +52,11 @@ class FakeRadio : public radio::Radio {
   };
 
   explicit FakeRadio(Shared& s) : s_(s) {}
+  ~FakeRadio() override {
+    std::lock_guard<std::mutex> lk(s_.mu);
+    s_.gone = true;
+    s_.cv.notify_all();
+  }
 
   radio::Outcome open() override { return call("open", s_.open_outcomes); }
   void close() override {}

@@ -228,6 +228,26 @@ TEST_F(RigPortTest, SlowOpenLetsTheProgramGoOnAndSaysSo) {
   EXPECT_NE(ask_patiently(), kNoReply);
 }
 
+// Guards against a program's end waiting as long as a radio call takes (Hamlib holds an open
+// against a silent rigctld for 20 s): the port goes while the call is still in progress, and
+// the worker ends by itself once the call returns.
+TEST(RigPortEnd, EndDoesNotWaitForTheCallInProgress) {
+  FakeRadio::Shared shared;
+  auto port = std::make_unique<radio::RigPort>(0, "hamlib:1", std::make_unique<FakeRadio>(shared));
+  ASSERT_TRUE(port->init(0xC7));
+  shared.set_shut(true);
+  for (unsigned char c : std::string("T0145.500.0N\r")) port->write_data(c);
+  ASSERT_TRUE(shared.wait_held(1));
+  port.reset();
+  {
+    std::lock_guard<std::mutex> lk(shared.mu);
+    EXPECT_EQ(shared.held, 1) << "the tuning is still with the radio";
+    EXPECT_FALSE(shared.gone);
+  }
+  shared.set_shut(false);
+  EXPECT_TRUE(shared.wait_gone()) << "the worker closed and let go of the radio";
+}
+
 // Guards against a malformed name or a long one overflowing row 25.
 TEST(RigPortNames, MalformedAndLongNames) {
   auto bad = radio::make_rig_port(1, "hamlib:abc");
