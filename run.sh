@@ -65,6 +65,10 @@ for f in data/*; do
 done
 cd "$work"
 export QVN_COM1="${QVN_COM1:-sim}"
+# The simulated dongle (QVN_COM1=sdr:driver=qvnsim) of this build, before any installed one.
+for d in "$top"/build/lib/SoapySDR/modules*; do
+  if [ -d "$d" ]; then export SOAPY_SDR_PLUGIN_PATH="$d${SOAPY_SDR_PLUGIN_PATH:+:$SOAPY_SDR_PLUGIN_PATH}"; fi
+done
 restore_tty
 # Keys typed during the build are dropped, so none of them reaches a menu.
 if [ -t 0 ]; then

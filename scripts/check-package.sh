@@ -18,6 +18,9 @@ files="$(awk '{print $NF}' "$out/contents" | sed 's|^\./|/|')"
 bad=0
 need() { grep -qx -- "$1" <<<"$files" || { echo "MISSING: $1"; bad=1; }; }
 for p in qvnmain qvngen qvnanl qvnhlp TINTSET qvnnum qvndb qvnsim qvnrigd; do need "/usr/bin/$p"; done
+# The simulated dongle, where SoapySDR looks for modules.
+soapy_abi="$(pkg-config --modversion SoapySDR | cut -d. -f1,2)"
+need "$(pkg-config --variable=libdir SoapySDR)/SoapySDR/modules$soapy_abi/libqvnsimSupport.so"
 for page in "$top"/man/*.1; do need "/usr/share/man/man1/$(basename "$page").gz"; done
 for f in "$top"/data/*; do
   [ "$(basename "$f")" = CMakeLists.txt ] || need "/usr/share/quorvan/$(basename "$f")"
@@ -25,7 +28,7 @@ done
 # Every program has its page.
 for p in $(grep '^/usr/bin/.' <<<"$files"); do need "/usr/share/man/man1/$(basename "$p").1.gz"; done
 depends="$(dpkg-deb --field "$deb" Depends)"
-for lib in libncursesw6 libsdl2 libpng16 libstdc++6 console-setup-linux sensible-utils; do
+for lib in libncursesw6 libsdl2 libpng16 libstdc++6 libsoapysdr0.8 console-setup-linux sensible-utils; do
   grep -q "$lib" <<<"$depends" || { echo "NOT DECLARED: $lib"; bad=1; }
 done
 [ $bad = 0 ] && echo "package checked: programs, manual pages, shared data, dependencies"
