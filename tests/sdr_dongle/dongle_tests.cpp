@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "common/modes.h"
 #include "dongle_probe.h"
 #include "sdr/levels.h"
 #include "tests/support/test_env.h"
@@ -35,18 +36,14 @@ constexpr char kSixModes[] =
     "399.1000 C    500 L\n";
 
 struct ModeBand {
-  char mode;
-  double lo, hi;      // the mode's band about the carrier, Hz
-  double centroid;    // where its power is centred about the carrier, Hz
+  double lo, hi;    // the mode's SDR channel about the carrier, Hz: beside it for SSB
+  double centroid;  // where the tone puts its power about the carrier, Hz
 };
-constexpr ModeBand kBands[] = {
-    {'A', -4000, 4000, 0},  {'N', -6250, 6250, 0}, {'W', -90000, 90000, 0},
-    {'U', 0, 2700, 1000},   {'L', -2700, 0, -1000}, {'C', -250, 250, 0},
-};
-const ModeBand& band_of(char mode) {
-  for (const ModeBand& b : kBands)
-    if (b.mode == mode) return b;
-  throw std::logic_error("no band");
+ModeBand band_of(char mode) {
+  const double w = modes::find(mode)->sdr_hz;
+  if (mode == 'U') return {0, w, 1000};
+  if (mode == 'L') return {-w, 0, -1000};
+  return {-w / 2, w / 2, 0};
 }
 
 std::string plan_args(TestEnv& env, const std::string& text) {
@@ -158,12 +155,13 @@ TEST(DongleSpectrum, EachCarrierAtItsFrequencyAndLevelInItsModesBand) {
               {800e3, 'U', 8},  {-200e3, 'L', 7}, {-900e3, 'C', 11}};
   for (const auto& r : rows) {
     SCOPED_TRACE(std::string(1, r.mode));
-    const ModeBand& b = band_of(r.mode);
+    const ModeBand b = band_of(r.mode);
     EXPECT_NEAR(s.dbfs(r.offset + b.lo, r.offset + b.hi), sdr::emitter_dbfs(r.level), 1.0);
     EXPECT_NEAR(s.centroid(r.offset + b.lo, r.offset + b.hi), r.offset + b.centroid, 100);
   }
   // The image of the wide FM carrier, mirrored about the centre 40 dB down.
-  EXPECT_NEAR(s.dbfs(600e3 - 90e3, 600e3 + 90e3), sdr::emitter_dbfs(12) - 40, 1.5);
+  const ModeBand w = band_of('W');
+  EXPECT_NEAR(s.dbfs(600e3 + w.lo, 600e3 + w.hi), sdr::emitter_dbfs(12) - 40, 1.5);
 }
 
 // The built-in plan must reach the dongle: its steady 2 m carriers in one capture.
@@ -178,7 +176,8 @@ TEST(DongleSpectrum, TheBuiltInPlansCarriers) {
   for (const auto& r : rows) {
     SCOPED_TRACE(r.mhz);
     const double off = r.mhz * 1e6 - centre;
-    EXPECT_NEAR(s.dbfs(off - 6250, off + 6250), sdr::emitter_dbfs(r.level - 'A'), 1.0);
+    const ModeBand b = band_of('N');
+    EXPECT_NEAR(s.dbfs(off + b.lo, off + b.hi), sdr::emitter_dbfs(r.level - 'A'), 1.0);
   }
 }
 
@@ -198,8 +197,9 @@ TEST(DongleSpectrum, EmptyWideChannelBelowTheFirstLetterAndTheCentreSpur) {
     p.dev().setGain(SOAPY_SDR_RX, 0, r.gain);
     p.skip_until(p.dev().getHardwareTime() + 20'000'000);
     const Spectrum s(p.read(kFftSize).samples, kRate);
+    const ModeBand w = band_of('W');
     for (double at : {600e3, -400e3}) {
-      const double noise = s.dbfs(at - 90e3, at + 90e3);
+      const double noise = s.dbfs(at + w.lo, at + w.hi);
       EXPECT_LT(noise, sdr::kLetterFloorDbfs[0] - 6) << at;
       EXPECT_GT(noise, sdr::kLetterFloorDbfs[0] - 20) << at;  // there is noise
       EXPECT_EQ(sdr::level_letter(noise), '%');
