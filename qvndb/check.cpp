@@ -20,12 +20,11 @@ const char* const kHelp =
 }  // namespace
 
 int cmd_check(const std::vector<std::string>& args, Tool& t) {
-  if (want_help(args)) {
-    t.out << kHelp;
-    return kDone;
-  }
-  if (args.size() != 1 || is_option(args[0])) return t.usage("qvndb check: serve un solo FILE.db");
-  const std::string& name = args[0];
+  static constexpr options::Option kOptions[] = {{'h', "help", false}};
+  std::vector<std::string> files;
+  if (auto end = read_args(t, "check", kOptions, args, kHelp, files)) return *end;
+  if (files.size() != 1) return t.usage("qvndb check: serve un solo FILE.db");
+  const std::string& name = files[0];
   std::string text;
   if (!t.read_input(name, text)) return kBadUse;
   int problems = 0;

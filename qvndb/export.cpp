@@ -86,21 +86,16 @@ std::string bookmarks_file(const std::vector<DbRecord>& records) {
 }  // namespace
 
 int cmd_export(const std::vector<std::string>& args, Tool& t) {
-  if (want_help(args)) {
-    t.out << kHelp;
-    return kDone;
-  }
+  static constexpr options::Option kOptions[] = {
+      {'F', "format", true}, {'f', "force", false}, {'h', "help", false}};
   std::string format = "chirp";
   bool force = false;
   std::vector<std::string> files;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if ((a == "--format" || a == "-F") && i + 1 < args.size()) format = args[++i];
-    else if (a.rfind("--format=", 0) == 0) format = a.substr(9);
-    else if (a == "--force" || a == "-f") force = true;
-    else if (is_option(a)) return t.usage("qvndb export: opzione sconosciuta o incompleta " + a);
-    else files.push_back(a);
-  }
+  auto take = [&](const options::Item& it) {
+    if (it.option->short_name == 'F') format = it.value;
+    else force = true;
+  };
+  if (auto end = read_args(t, "export", kOptions, args, kHelp, files, take)) return *end;
   if (format != "chirp" && format != "bookmarks")
     return t.usage("qvndb export: formato \"" + format + "\" sconosciuto (chirp o bookmarks)");
   if (files.size() != 2) return t.usage("qvndb export: servono IN.db e OUT.csv");

@@ -267,18 +267,12 @@ Format detect(std::string_view text) {
 }  // namespace
 
 int cmd_import(const std::vector<std::string>& args, Tool& t) {
-  if (want_help(args)) {
-    t.out << kHelp;
-    return kDone;
-  }
+  static constexpr options::Option kOptions[] = {
+      {'f', "force", false}, {'r', "round", false}, {'h', "help", false}};
   bool force = false, round = false;
   std::vector<std::string> files;
-  for (const auto& a : args) {
-    if (a == "--force" || a == "-f") force = true;
-    else if (a == "--round" || a == "-r") round = true;
-    else if (is_option(a)) return t.usage("qvndb import: opzione sconosciuta " + a);
-    else files.push_back(a);
-  }
+  auto take = [&](const options::Item& it) { (it.option->short_name == 'f' ? force : round) = true; };
+  if (auto end = read_args(t, "import", kOptions, args, kHelp, files, take)) return *end;
   if (files.size() != 2) return t.usage("qvndb import: servono FILE e OUT.db");
   const std::string &in = files[0], &outname = files[1];
   if (t.refuses_existing(outname, force)) return kBadUse;

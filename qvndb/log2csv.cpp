@@ -48,17 +48,11 @@ bool csv_row(const std::string& line, std::string& row) {
 }  // namespace
 
 int cmd_log2csv(const std::vector<std::string>& args, Tool& t) {
-  if (want_help(args)) {
-    t.out << kHelp;
-    return kDone;
-  }
+  static constexpr options::Option kOptions[] = {{'f', "force", false}, {'h', "help", false}};
   bool force = false;
   std::vector<std::string> files;
-  for (const auto& a : args) {
-    if (a == "--force" || a == "-f") force = true;
-    else if (is_option(a)) return t.usage("qvndb log2csv: opzione sconosciuta " + a);
-    else files.push_back(a);
-  }
+  auto take = [&](const options::Item&) { force = true; };
+  if (auto end = read_args(t, "log2csv", kOptions, args, kHelp, files, take)) return *end;
   if (files.size() != 2)
     return t.usage("qvndb log2csv: servono il file delle frequenze trovate e OUT.csv");
   if (t.refuses_existing(files[1], force)) return kBadUse;

@@ -57,16 +57,7 @@ int run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
     out << "qvndb " << qvn::kVersione << "\n";
     return kDone;
   }
-  std::vector<std::string> rest;
-  // "--" ends the options: a file named "-x" after it is taken as the same file "./-x".
-  bool names_only = false;
-  for (size_t i = 1; i < args.size(); ++i) {
-    if (!names_only && args[i] == "--") {
-      names_only = true;
-      continue;
-    }
-    rest.push_back(names_only && is_option(args[i]) ? "./" + args[i] : args[i]);
-  }
+  const std::vector<std::string> rest(args.begin() + 1, args.end());
   for (const Command& c : kCommands)
     if (cmd == c.name) return c.run(rest, t);
   return t.usage("qvndb: comando sconosciuto \"" + cmd + "\"");

@@ -108,13 +108,25 @@ std::string upper(std::string_view s) {
   return out;
 }
 
-bool want_help(const std::vector<std::string>& args) {
-  for (const auto& a : args)
-    if (a == "--help" || a == "-h") return true;
-  return false;
+std::optional<int> read_args(Tool& t, std::string_view cmd, std::span<const options::Option> table,
+                             const std::vector<std::string>& args, const char* help,
+                             std::vector<std::string>& files,
+                             const std::function<void(const options::Item&)>& take) {
+  options::Reader reader(table, args);
+  options::Item it;
+  while (reader.next(it)) {
+    if (!it.option) {
+      files.push_back(it.value);
+    } else if (it.option->short_name == 'h') {
+      t.out << help;
+      return kDone;
+    } else if (take) {
+      take(it);
+    }
+  }
+  if (!reader.fault().empty()) return t.usage("qvndb " + std::string(cmd) + ": " + reader.fault());
+  return std::nullopt;
 }
-
-bool is_option(const std::string& a) { return a.size() > 1 && a[0] == '-'; }
 
 int Tool::usage(const std::string& line) {
   err << shown(line) << "\nVedi 'qvndb --help'.\n";

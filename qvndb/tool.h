@@ -3,10 +3,15 @@
 // and the records of a database.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "common/options.h"
 
 namespace qvndb {
 
@@ -40,8 +45,14 @@ bool valid_utf8(std::string_view text);
 
 std::string trim(std::string_view s);
 std::string upper(std::string_view s);
-bool want_help(const std::vector<std::string>& args);
-bool is_option(const std::string& a);  // "-x", "--x"; "-" alone is a name
+
+// A sub-command's arguments read with its option table, which has 'h' for --help: the
+// operands into `files`, every other option handed to `take`. The exit status when the
+// command ends here: kDone once `help` is printed, kBadUse after the usage line of a fault.
+std::optional<int> read_args(Tool& t, std::string_view cmd, std::span<const options::Option> table,
+                             const std::vector<std::string>& args, const char* help,
+                             std::vector<std::string>& files,
+                             const std::function<void(const options::Item&)>& take = {});
 
 struct DbRecord {
   int line;

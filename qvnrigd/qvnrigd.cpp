@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <memory>
 
+#include "common/options.h"
 #include "common/receiver_link.h"
 #include "common/version.h"
 #include "platform/clock/clock.h"
@@ -121,54 +122,20 @@ class StopSignals {
 }  // namespace
 
 std::optional<Options> parse_options(int argc, char** argv, std::string& why) {
-  struct Spec {
-    char short_name;
-    const char* long_name;
-    bool takes_value;
-  };
-  static constexpr Spec kSpecs[] = {
+  static constexpr options::Option kOptions[] = {
       {'d', "device", true}, {'D', "delay", true},  {'T', "listen", true},
       {'t', "port", true},   {'h', "help", false},  {'V', "version", false},
   };
   Options o;
-  for (int i = 1; i < argc; ++i) {
-    std::string arg = argv[i];
-    const Spec* spec = nullptr;
-    std::string value;
-    bool has_value = false;
-    if (arg.rfind("--", 0) == 0 && arg.size() > 2) {
-      std::string name = arg.substr(2);
-      size_t eq = name.find('=');
-      if (eq != std::string::npos) {
-        value = name.substr(eq + 1);
-        name.resize(eq);
-        has_value = true;
-      }
-      for (const Spec& s : kSpecs)
-        if (name == s.long_name) spec = &s;
-    } else if (arg.size() >= 2 && arg[0] == '-' && arg[1] != '-') {
-      for (const Spec& s : kSpecs)
-        if (arg[1] == s.short_name) spec = &s;
-      if (spec && arg.size() > 2) {
-        value = arg.substr(2);
-        has_value = true;
-      }
-    }
-    if (!spec) {
-      why = arg[0] == '-' ? "opzione sconosciuta: " + arg : "argomento inatteso: " + arg;
+  options::Reader reader(kOptions, options::arguments(argc, argv));
+  options::Item it;
+  while (reader.next(it)) {
+    const std::string& value = it.value;
+    if (!it.option) {
+      why = "argomento inatteso: " + value;
       return std::nullopt;
     }
-    if (spec->takes_value && !has_value) {
-      if (i + 1 >= argc) {
-        why = "manca il valore di --" + std::string(spec->long_name);
-        return std::nullopt;
-      }
-      value = argv[++i];
-    } else if (!spec->takes_value && has_value) {
-      why = "--" + std::string(spec->long_name) + " non vuole un valore";
-      return std::nullopt;
-    }
-    switch (spec->short_name) {
+    switch (it.option->short_name) {
       case 'd':
         if (value.empty()) {
           why = "il dispositivo non puo` essere vuoto";
@@ -202,6 +169,10 @@ std::optional<Options> parse_options(int argc, char** argv, std::string& why) {
         o.version = true;
         break;
     }
+  }
+  if (!reader.fault().empty()) {
+    why = reader.fault();
+    return std::nullopt;
   }
   return o;
 }

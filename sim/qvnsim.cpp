@@ -23,6 +23,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/options.h"
 #include "common/version.h"
 #include "platform/files/files.h"
 #include "platform/serial/serial_devices.h"
@@ -139,19 +140,12 @@ std::string file_reason(int err, bool creating = false) {
   }
 }
 
-// The long name of a short option, or "" when there is none.
-std::string long_form(char c) {
-  static const struct {
-    char s;
-    const char* l;
-  } kShort[] = {{'p', "--pty"},   {'d', "--device"},      {'b', "--band"},
-                {'l', "--log"},   {'L', "--level"},       {'f', "--fault"},
-                {'r', "--reply-delay"}, {'n', "--no-pacing"}, {'h', "--help"},
-                {'V', "--version"}};
-  for (const auto& k : kShort)
-    if (k.s == c) return k.l;
-  return {};
-}
+constexpr options::Option kOptions[] = {
+    {'p', "pty", true},          {'d', "device", true},      {'b', "band", true},
+    {'l', "log", true},          {'L', "level", true},       {'f', "fault", true},
+    {'r', "reply-delay", true},  {'n', "no-pacing", false},  {'h', "help", false},
+    {'V', "version", false},
+};
 
 enum class Only { serve, help, version };
 
@@ -160,88 +154,70 @@ enum class Only { serve, help, version };
 std::optional<Options> parse_args(int argc, char** argv, Only& only, Failure& fail) {
   Options o;
   only = Only::serve;
-  for (int i = 1; i < argc; ++i) {
-    std::string a = argv[i];
-    std::string value;
-    bool has_value = false;
-    if (size_t eq = a.find('='); a.rfind("--", 0) == 0 && eq != std::string::npos) {
-      value = a.substr(eq + 1);
-      a.resize(eq);
-      has_value = true;
-    } else if (a.size() >= 2 && a[0] == '-' && a[1] != '-') {
-      // -p PATH or -pPATH
-      std::string l = long_form(a[1]);
-      if (l.empty()) {
-        fail = {"opzione sconosciuta: " + a, true};
-        return std::nullopt;
-      }
-      if (a.size() > 2) {
-        value = a.substr(2);
-        has_value = true;
-      }
-      a = l;
-    }
-    auto take = [&]() -> bool {
-      if (has_value) return true;
-      if (i + 1 >= argc) {
-        fail = {"all'opzione " + a + " manca il valore", true};
-        return false;
-      }
-      value = argv[++i];
-      return true;
-    };
-    auto flag_only = [&]() -> bool {
-      if (!has_value) return true;
-      fail = {"l'opzione " + a + " non vuole un valore", true};
-      return false;
-    };
-    if (a == "--help" || a == "--version") {
-      if (!flag_only()) return std::nullopt;
-      only = a == "--help" ? Only::help : Only::version;
-      return std::nullopt;
-    } else if (a == "--pty" || a == "--device" || a == "--band" || a == "--log") {
-      if (!take()) return std::nullopt;
-      if (value.empty()) {
-        fail = {"l'opzione " + a + " vuole un nome non vuoto", true};
-        return std::nullopt;
-      }
-      std::string& dst = a == "--pty" ? o.pty : a == "--device" ? o.device : a == "--band" ? o.band : o.log;
-      dst = value;
-    } else if (a == "--level") {
-      if (!take()) return std::nullopt;
-      if (value.size() != 1 || ((value[0] < 'A' || value[0] > 'P') && value[0] != '%')) {
-        fail = {"livello \"" + value + "\" non valido: una lettera da A a P, oppure %", true};
-        return std::nullopt;
-      }
-      o.receiver.fixed_level = value[0];
-    } else if (a == "--reply-delay") {
-      if (!take()) return std::nullopt;
-      const bool digits = !value.empty() && value.size() <= 4 &&
-                          value.find_first_not_of("0123456789") == std::string::npos;
-      if (!digits || std::stoi(value) > kMaxReplyDelayMs) {
-        fail = {"ritardo di risposta \"" + value + "\" non valido: millisecondi da 0 a " +
-                    std::to_string(kMaxReplyDelayMs),
-                true};
-        return std::nullopt;
-      }
-      o.reply_delay_ms = std::stoi(value);
-    } else if (a == "--fault") {
-      if (!take()) return std::nullopt;
-      const Fault* f = nullptr;
-      for (const Fault& k : kFaults)
-        if (value == k.name) f = &k;
-      if (!f) {
-        fail = {"guasto \"" + value + "\" sconosciuto: silent, garbage, noise o stale", true};
-        return std::nullopt;
-      }
-      o.receiver.faults.*(f->flag) = true;
-    } else if (a == "--no-pacing") {
-      if (!flag_only()) return std::nullopt;
-      o.pacing = false;
-    } else {
-      fail = {"opzione sconosciuta: " + std::string(argv[i]), true};
+  options::Reader reader(kOptions, options::arguments(argc, argv));
+  options::Item it;
+  while (reader.next(it)) {
+    const std::string& value = it.value;
+    if (!it.option) {
+      fail = {"argomento inatteso: " + value, true};
       return std::nullopt;
     }
+    const std::string name = options::shown(*it.option);
+    switch (it.option->short_name) {
+      case 'h':
+      case 'V':
+        only = it.option->short_name == 'h' ? Only::help : Only::version;
+        return std::nullopt;
+      case 'p':
+      case 'd':
+      case 'b':
+      case 'l': {
+        if (value.empty()) {
+          fail = {"l'opzione " + name + " vuole un nome non vuoto", true};
+          return std::nullopt;
+        }
+        const char c = it.option->short_name;
+        (c == 'p' ? o.pty : c == 'd' ? o.device : c == 'b' ? o.band : o.log) = value;
+        break;
+      }
+      case 'L':
+        if (value.size() != 1 || ((value[0] < 'A' || value[0] > 'P') && value[0] != '%')) {
+          fail = {"livello \"" + value + "\" non valido: una lettera da A a P, oppure %", true};
+          return std::nullopt;
+        }
+        o.receiver.fixed_level = value[0];
+        break;
+      case 'r': {
+        const bool digits = !value.empty() && value.size() <= 4 &&
+                            value.find_first_not_of("0123456789") == std::string::npos;
+        if (!digits || std::stoi(value) > kMaxReplyDelayMs) {
+          fail = {"ritardo di risposta \"" + value + "\" non valido: millisecondi da 0 a " +
+                      std::to_string(kMaxReplyDelayMs),
+                  true};
+          return std::nullopt;
+        }
+        o.reply_delay_ms = std::stoi(value);
+        break;
+      }
+      case 'f': {
+        const Fault* f = nullptr;
+        for (const Fault& k : kFaults)
+          if (value == k.name) f = &k;
+        if (!f) {
+          fail = {"guasto \"" + value + "\" sconosciuto: silent, garbage, noise o stale", true};
+          return std::nullopt;
+        }
+        o.receiver.faults.*(f->flag) = true;
+        break;
+      }
+      case 'n':
+        o.pacing = false;
+        break;
+    }
+  }
+  if (!reader.fault().empty()) {
+    fail = {reader.fault(), true};
+    return std::nullopt;
   }
   if (o.pty.empty() == o.device.empty()) {
     fail = {o.pty.empty() ? "serve --pty PERCORSO oppure --device DISPOSITIVO"

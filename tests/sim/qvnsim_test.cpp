@@ -49,10 +49,11 @@ TEST(QvnsimArgs, BadStartsAreRefusedWithAClearMessage) {
   };
   const Row rows[] = {
       {{}, {"--pty PERCORSO oppure --device DISPOSITIVO", "--help"}},
-      {{"--pty", link, "--device", "/dev/ttyS0"}, {"non vanno insieme"}},
+      {{"--pty", link, "--device", (dir / "ttyS0").string()}, {"non vanno insieme"}},
       {{"--pty"}, {"--pty", "manca il valore"}},
       {{"--pty="}, {"--pty", "non vuoto"}},
       {{"--pty", link, "--frobnicate"}, {"opzione sconosciuta: --frobnicate"}},
+      {{"--pty", link, "stray"}, {"argomento inatteso: stray"}},
       {{"--pty", link, "--no-pacing=1"}, {"--no-pacing", "non vuole un valore"}},
       {{"--pty", link, "--level", "Q"}, {"livello \"Q\"", "da A a P"}},
       {{"--pty", link, "--level", "AB"}, {"livello \"AB\""}},
@@ -65,7 +66,7 @@ TEST(QvnsimArgs, BadStartsAreRefusedWithAClearMessage) {
       {{"--pty", (dir / "user.txt").string()}, {"user.txt esiste e non e` un collegamento"}},
       {{"--pty", (dir / "no" / "rx").string()}, {"collegamento", "cartella inesistente"}},
       {{"--device", (dir / "absent").string()}, {"absent", "dispositivo inesistente"}},
-      {{"--device", "/dev/null"}, {"/dev/null", "non e` una porta seriale"}},
+      {{"--device", (dir / "user.txt").string()}, {"user.txt", "non e` una porta seriale"}},
       // The short forms, with the value apart or attached.
       {{"-p", link, "-L", "Q"}, {"livello \"Q\""}},
       {{"-p" + link, "-fsmoke"}, {"guasto \"smoke\""}},
