@@ -88,4 +88,18 @@ int16_t rx_car() {
   return ch;
 }
 
+int canali_per_cattura(int32_t passo, char modo) {
+  platform::BandMeter* m = platform::serial_band_meter(rs232.porta);
+  return m ? m->channels_per_capture(passo, modo) : 0;
+}
+
+bool rx_banda(const platform::BandRun& giro, std::span<int16_t> livelli,
+              const platform::BandMeter::Stop& basta) {
+  platform::BandMeter* m = platform::serial_band_meter(rs232.porta);
+  if (!m) return false;
+  const bool fatto = m->measure(giro, livelli, basta);
+  controlla_linea();
+  return fatto;
+}
+
 void sorveglia_linea(std::function<void(const std::string&)> avviso) { g_avviso = std::move(avviso); }

@@ -4,7 +4,10 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
+
+#include "platform/serial/band_meter.h"
 
 struct ReceiverLink {
   int16_t porta = 0;          // 0 = COM_1, 1 = COM_2
@@ -28,6 +31,14 @@ void tx_freq(const char* FREQ);
 // One level request ("Y" CR): the reply, 'A'..'P', '%', another byte, or platform::kNoReply
 // when none came for this request (always while the line is broken).
 int16_t rx_car();
+
+// A port that measures many channels at once (platform/serial/band_meter.h): the channels of
+// this step and mode one capture holds, or 0 when the port has no such measurement.
+int canali_per_cattura(int32_t passo, char modo);
+// The levels of `giro` from one measurement of the port, its line then watched as after an
+// exchange; false as BandMeter::measure says (stopped, or the line broke), and without a meter.
+bool rx_banda(const platform::BandRun& giro, std::span<int16_t> livelli,
+              const platform::BandMeter::Stop& basta);
 
 // Called after every exchange with the port's line text (why the line is broken, or why the
 // device refused the channel; "" while the line works), so a program can say it on its

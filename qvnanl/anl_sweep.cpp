@@ -1,10 +1,14 @@
 // The sweep and its plot. The plot is 288 pixels high, 18 per level, one column per step,
-// column 0 the frame; after each sweep the end menu repeats it, shows the cursor or ends.
+// column 0 the frame; after each sweep the end menu repeats it, shows the cursor or ends. Over
+// a port that measures many channels at once, a sweep's levels come from one measurement.
 #include <algorithm>
 #include <string>
+#include <vector>
 
+#include "common/command_string.h"
 #include "common/grafica.h"
 #include "platform/clock/clock.h"
+#include "platform/serial/band_meter.h"
 #include "platform/terminal/keyboard.h"
 #include "platform/serial/serial.h"
 #include "qvnanl/anl.h"
@@ -96,6 +100,25 @@ void grafica_mancante() {
 
 constexpr int kEsitoNonEseguito = 1;  // exit status: a refused form, no graphics screen
 
+// The levels of the sweep's columns from freq_int to its end (or the receiver's top) from one
+// measurement of the port, which ESC ends; row 24 then says how long it took. Empty after ESC.
+std::vector<int16_t> misura_banda(platform::BandMeter& banda) {
+  const long fino = std::min<long>(freq_int2, cmdstring::kMaxCount);
+  const long n = step_int > 0 && fino > freq_int ? (fino - freq_int) / step_int + 1 : 1;
+  std::vector<int16_t> livelli(static_cast<size_t>(n));
+  const platform::BandRun giro{static_cast<int32_t>(freq_int), static_cast<int32_t>(std::max(step_int, 1L)),
+                               static_cast<int>(n), Modo[0], Attenuatore[0] == cmdstring::kAttenuatorIn};
+  const uint64_t inizio = platform::now_ms();
+  banda.measure(giro, livelli, [] {
+    attendi(0);
+    return esc_preso();
+  });
+  linea_interrotta();
+  if (esc_preso()) return {};
+  scrivi(38, 24, "Passata in %lu ms", static_cast<unsigned long>(platform::now_ms() - inizio));
+  return livelli;
+}
+
 }  // namespace
 
 int set_grafica() {
@@ -133,22 +156,30 @@ int anl_passata(int& x, int lop, int rit_, int tasto, bool& fine) {
     Sorveglianza() { sorveglia_tastiera(true); }
     ~Sorveglianza() { sorveglia_tastiera(false); }
   } sorveglianza;
+  platform::BandMeter* banda = platform::serial_band_meter(rs232.porta);
+  const std::vector<int16_t> misurati = banda ? misura_banda(*banda) : std::vector<int16_t>{};
+  size_t colonna = 0;
   for (;;) {
-    tx_freq();
-    scrivi(1, 24, "Freq.= %s  Loop n. %d", freq, lop);
-    for (int i = 1; i < rit_ && !esc_preso(); ++i) rx_car();
-    const uint64_t limite = platform::now_ms() + attesa_livello_ms();
-    for (long rip = 0; !livello(ch_rs) && !esc_preso(); ++rip) {
-      // Nothing comes from a broken line: the step is given up at once, without a level.
-      if (linea_interrotta()) break;
-      rx_car();
-      if (ch_rs == '%' || esc_preso()) break;
-      if (rip > lop_err || platform::now_ms() >= limite) {
-        problemi_comunicazione();
-        break;
+    if (banda) {
+      ch_rs = colonna < misurati.size() ? misurati[colonna++] : platform::kNoReply;
+      scrivi(1, 24, "Freq.= %s  Loop n. %d", freq, lop);
+    } else {
+      tx_freq();
+      scrivi(1, 24, "Freq.= %s  Loop n. %d", freq, lop);
+      for (int i = 1; i < rit_ && !esc_preso(); ++i) rx_car();
+      const uint64_t limite = platform::now_ms() + attesa_livello_ms();
+      for (long rip = 0; !livello(ch_rs) && !esc_preso(); ++rip) {
+        // Nothing comes from a broken line: the step is given up at once, without a level.
+        if (linea_interrotta()) break;
+        rx_car();
+        if (ch_rs == '%' || esc_preso()) break;
+        if (rip > lop_err || platform::now_ms() >= limite) {
+          problemi_comunicazione();
+          break;
+        }
       }
+      if (!linea_rotta.empty()) linea_interrotta();
     }
-    if (!linea_rotta.empty()) linea_interrotta();
     if (esc_preso()) {
       fine = false;
       return tasto_preso(false);
@@ -199,7 +230,7 @@ int anl_scansione() {
   linea_rotta.clear();
   int x = 0, lop = 1;
   const int rit_ = std::max<int>(rs232.rit, 2);
-  attendi(rit_);
+  if (!platform::serial_band_meter(rs232.porta)) attendi(rit_);
 
   int tasto = 0;
   for (;;) {

@@ -1,13 +1,18 @@
 // Range scanner: steps the receiver from F1 to F2 by the tuning step, asks the level at each
-// frequency and starts again at F1 after F2, counting passes, until ESC. Positions are
-// 1-based (column, row); colours are foreground, background numbers.
+// frequency and starts again at F1 after F2, counting passes, until ESC. Over a port that
+// measures many channels at once, the channels ahead come from one measurement and are judged
+// one by one in the same order. Positions are 1-based (column, row); colours are foreground,
+// background numbers.
 #include "qvnmain/f1f2.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
+#include "common/command_string.h"
 #include "common/grafica.h"
+#include "platform/clock/clock.h"
 #include "platform/process/commands.h"
 #include "platform/terminal/keyboard.h"
 #include "qvnmain/lib.h"
@@ -91,6 +96,50 @@ int16_t attendi_risposta() {
   fine_attesa();
   mostra_ch_rs(50, 5, ch_rs);
   return ch_rs;
+}
+
+// The levels of the channels ahead, from one band measurement: the run from `primo` by
+// `passo`, judged one channel at a time.
+struct Misura {
+  int32_t primo = 0, passo = 0;
+  std::vector<int16_t> livelli;
+  size_t giudicati = 0;
+  // Whether the level of channel `conteggio` is here, measured and not yet judged.
+  bool pronta(int32_t conteggio) const {
+    return giudicati < livelli.size() &&
+           primo + static_cast<int64_t>(giudicati) * passo == conteggio;
+  }
+  void scarta() { livelli.clear(); }
+};
+
+// Between two tries of a broken line's band measurement; ESC is looked for meanwhile.
+constexpr int kRiprovaBandaMs = 100;
+
+// The channel's level from a band measurement of the channels from it up to F2 that one
+// capture holds: "B" to "P", or "%" for "A" and "%"; -1 when ESC was typed meanwhile. A
+// broken line is tried again until it measures.
+int16_t livello_misurato(Misura& m, const char* F1, int32_t F1_int, int32_t F2_int, int32_t passo) {
+  if (!m.pronta(F1_int)) {
+    const char modo = F1[cmdstring::kLength - 1];
+    const int64_t fino = std::min(F2_int, cmdstring::kMaxCount);
+    int64_t n = std::max(canali_per_cattura(passo, modo), 1);
+    n = passo > 0 && fino > F1_int ? std::min(n, (fino - F1_int) / passo + 1) : 1;
+    m = Misura{F1_int, passo, std::vector<int16_t>(static_cast<size_t>(n)), 0};
+    const platform::BandRun giro{F1_int, std::max(passo, 1), static_cast<int>(n), modo,
+                                 F1[0] == cmdstring::kAttenuatorIn};
+    bool esc = false;
+    auto basta = [&esc] { return esc = esc || esc_in_attesa(); };
+    while (!rx_banda(giro, m.livelli, basta)) {
+      for (int ms = 0; ms < kRiprovaBandaMs && !basta(); ms += 10) platform::pause_ms(10);
+      if (esc) {
+        m.scarta();
+        return -1;
+      }
+    }
+    fine_attesa();
+  }
+  const int16_t ch_rs = m.livelli[m.giudicati++];
+  return livello_segnale(ch_rs) ? ch_rs : '%';
 }
 
 }  // namespace
@@ -177,16 +226,29 @@ void f1f2(char MODO_DUSO) {
   bianchi(4, 6, 15, 32);
   bianchi(4, 17, 22, 32);
 
+  const bool banda = canali_per_cattura(passo_conteggi(STEP, STEP_VAL), F1[11]) > 0;
+  Misura misura;
   int ch;
   do {
     blocco_informazioni(MODO_DUSO, Freq, F2, STEP, STEP_VAL);
-    while (!platform::key_waiting()) {
-      tx_freq(F1);
-      riga_frequenza(F1, LOOP);
-      int16_t ch_rs = attendi_risposta();
+    // The keyboard is looked at before each channel asked for, and before each measurement.
+    while (misura.pronta(F1_int) || !platform::key_waiting()) {
+      int16_t ch_rs;
+      if (banda) {
+        riga_frequenza(F1, LOOP);
+        ch_rs = livello_misurato(misura, F1, F1_int, F2_int, passo_conteggi(STEP, STEP_VAL));
+        if (ch_rs != -1) mostra_ch_rs(50, 5, ch_rs);
+      } else {
+        tx_freq(F1);
+        riga_frequenza(F1, LOOP);
+        ch_rs = attendi_risposta();
+      }
       if (ch_rs == -1) return cancella();
       if (livello_segnale(ch_rs)) {
         if (MODO_DUSO == 'S') {
+          // Tuned there, the receiver plays the channel while the scan waits.
+          if (banda) tx_freq(F1);
+          misura.scarta();
           do {
             vis_25("ESC termina. ENTER continua. M sintonia manuale.", 14, 2);
             ch = tasto();

@@ -18,12 +18,6 @@ namespace {
 
 constexpr int kRosso = 4, kGrigio = 7;
 
-// The step in units of 100 Hz: "H" counts hertz (integer division by 100), anything else kHz.
-int32_t passo(const char* STEP, const char* STEP_VAL) {
-  const int32_t v = std::atoi(STEP_VAL);
-  return std::strcmp(STEP, "H") == 0 ? v / 100 : v * 10;
-}
-
 // Rewrites all eight digits, so carries between the fields need no care; the attenuator and
 // mode letters stay.
 void scrivi_freq(char* Freq, int32_t conteggio) {
@@ -72,12 +66,17 @@ int32_t leggi_freq(const char* nome, const char* nome_maiuscolo, char* Freq) {
 
 }  // namespace
 
+int32_t passo_conteggi(const char* STEP, const char* STEP_VAL) {
+  const int32_t v = std::atoi(STEP_VAL);
+  return std::strcmp(STEP, "H") == 0 ? v / 100 : v * 10;
+}
+
 int32_t inc_freq(char* Freq, int32_t Freq_int, const char* STEP, const char* STEP_VAL) {
-  return passo_verso(Freq, Freq_int, Freq_int + passo(STEP, STEP_VAL));
+  return passo_verso(Freq, Freq_int, Freq_int + passo_conteggi(STEP, STEP_VAL));
 }
 
 int32_t dec_freq(char* Freq, int32_t Freq_int, const char* STEP, const char* STEP_VAL) {
-  return passo_verso(Freq, Freq_int, Freq_int - passo(STEP, STEP_VAL));
+  return passo_verso(Freq, Freq_int, Freq_int - passo_conteggi(STEP, STEP_VAL));
 }
 
 int32_t r_freq(char* Freq) { return leggi_freq("qvn.f1", "QVN.F1", Freq); }

@@ -3,6 +3,8 @@
 #include <cstdint>
 
 // STEP holds one letter ("K" or "H"), STEP_VAL up to five digits (holders of 2 and 6 bytes).
+// The step in counts of 100 Hz: "H" counts hertz (whole hundreds), anything else kHz.
+int32_t passo_conteggi(const char* STEP, const char* STEP_VAL);
 int32_t inc_freq(char* Freq, int32_t Freq_int, const char* STEP, const char* STEP_VAL);
 int32_t dec_freq(char* Freq, int32_t Freq_int, const char* STEP, const char* STEP_VAL);
 // Freq must hold at least 15 bytes; result the count, or -1 after the unreadable-file message

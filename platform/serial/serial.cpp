@@ -123,4 +123,6 @@ std::string serial_line_error(int port) { return serial_port(port).line_error();
 
 bool serial_line_broken(int port) { return serial_port(port).line_broken(); }
 
+BandMeter* serial_band_meter(int port) { return serial_port(port).band_meter(); }
+
 }  // namespace platform

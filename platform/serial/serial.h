@@ -9,6 +9,8 @@
 
 namespace platform {
 
+class BandMeter;  // platform/serial/band_meter.h
+
 // What a read of the data register gives when no byte arrived after the last byte written,
 // within the backend's reply window: neither a byte, nor -1 (callers use -1 for ESC).
 inline constexpr int16_t kNoReply = 0x100;
@@ -44,6 +46,8 @@ class SerialPort {
   // Whether line_error() is a broken line. A backend may also say on the message line why the
   // device refused the current channel while the line works: then its replies are believed.
   virtual bool line_broken() const { return !line_error().empty(); }
+  // The port's measurement of many channels at once, or null: most ports hear one at a time.
+  virtual BandMeter* band_meter() { return nullptr; }
 };
 
 // Decoded BIOS line-parameter byte.
@@ -84,5 +88,7 @@ int16_t inp(uint16_t addr);  // data register: 0..255 or kNoReply; other address
 std::string serial_line_error(int port);
 // The port's line_broken().
 bool serial_line_broken(int port);
+// The port's band_meter(): null unless its device hears many channels at once.
+BandMeter* serial_band_meter(int port);
 
 }  // namespace platform
