@@ -134,7 +134,7 @@ Sweep sweep(int rit, long samples, bool check) {
   using namespace qvnanl;
   anl_reset();
   rs232.rit = static_cast<int16_t>(rit);
-  platform::bios_serial_init(0, 0xC7);
+  rs232.open();
   Attenuatore[0] = 'T';
   Modo[0] = 'N';
   freq_int = kStart;

@@ -1,9 +1,8 @@
 #include "common/receiver_link.h"
 
-#include "platform/clock/clock.h"
-#include "platform/serial/serial.h"
+#include <cstring>
 
-ReceiverLink rs232;
+#include "platform/clock/clock.h"
 
 namespace {
 
@@ -11,95 +10,99 @@ constexpr uint8_t kDtr = 0x01, kRts = 0x02;
 constexpr uint8_t kCr = 0x0D, kRichiestaLivello = 'Y';
 constexpr int kLungComando = 12;
 
-void attendi() { platform::pause_ms(rs232.rit); }
-void scrivi_dati(uint8_t b) { platform::outp(static_cast<uint16_t>(rs232.ind_dati), b); }
-void scrivi_modo(uint8_t v) { platform::outp(static_cast<uint16_t>(rs232.ind_modo), v); }
-
-std::function<void(const std::string&)> g_avviso;
-// The last command string sent, and whether the line was broken since: a receiver reached
-// again may have lost it (or be a new one at its power-on tuning), so it is sent again before
-// a level is believed.
-std::string g_comando;
-bool g_perso = false;
-
-// After every exchange: the line's state noted and told.
-void controlla_linea() {
-  if (platform::serial_line_broken(rs232.porta)) g_perso = true;
-  if (g_avviso) g_avviso(platform::serial_line_error(rs232.porta));
-}
-
-void invia_comando(const std::string& comando) {
-  scrivi_modo(kDtr);
-  attendi();
-  for (char c : comando) {
-    attendi();
-    scrivi_dati(static_cast<uint8_t>(c));
-  }
-  attendi();
-  scrivi_dati(kCr);
+LineState state_of(const platform::SerialPort& p) {
+  std::string text = p.line_error();
+  if (p.line_broken()) return {LineState::Kind::broken, std::move(text)};
+  if (!text.empty()) return {LineState::Kind::refused, std::move(text)};
+  return {};
 }
 
 }  // namespace
 
-void link_reset() {
-  rs232 = ReceiverLink{};
-  g_comando.clear();
-  g_perso = false;
+void ReceiverLink::wait() {
+  if (!port().paced()) return;
+  if (attesa_)
+    attesa_(rit);
+  else
+    platform::pause_ms(rit);
 }
 
-std::string apri_porta() {
-  g_perso = true;  // a port opened afresh: the receiver's tuning is not known
-  return platform::bios_serial_init(rs232.porta, static_cast<uint8_t>(rs232.data & 0xFF));
+void ReceiverLink::check_line() {
+  state_ = state_of(port());
+  if (state_.kind == LineState::Kind::broken) perso_ = true;
+  if (avviso_) avviso_(state_);
 }
 
-void tx() {
-  scrivi_modo(kDtr);
+void ReceiverLink::send(const std::string& command) {
+  platform::SerialPort& p = port();
+  p.write_modem(kDtr);
+  wait();
+  for (char c : command) {
+    wait();
+    p.write_data(static_cast<uint8_t>(c));
+  }
+  wait();
+  p.write_data(kCr);
+}
+
+std::string ReceiverLink::open() {
+  perso_ = true;  // a port opened afresh: the receiver's tuning is not known
+  platform::SerialPort& p = port();
+  std::string err = p.init(static_cast<uint8_t>(data & 0xFF)) ? std::string() : p.error();
+  state_ = state_of(p);
+  return err;
+}
+
+void ReceiverLink::raise_dtr() {
+  port().write_modem(kDtr);
   platform::pause_ms(1);
 }
 
-void tx_freq(const char* FREQ) {
-  g_comando.assign(FREQ, kLungComando);
-  invia_comando(g_comando);
-  controlla_linea();
+void ReceiverLink::tune(const char* command) {
+  comando_.assign(command, strnlen(command, kLungComando));
+  // Sent whole over a working line, the tuning is the receiver's: nothing to send again.
+  const bool whole = !port().line_broken();
+  send(comando_);
+  check_line();
+  if (whole && state_.kind != LineState::Kind::broken) perso_ = false;
 }
 
-int16_t rx_car() {
-  if (g_perso && !platform::serial_line_broken(rs232.porta)) {
-    g_perso = false;
-    if (!g_comando.empty()) {
+int16_t ReceiverLink::level() {
+  platform::SerialPort& p = port();
+  if (perso_ && !p.line_broken()) {
+    perso_ = false;
+    if (!comando_.empty()) {
       // A CR first ends whatever part of a message the receiver was left with.
-      attendi();
-      scrivi_dati(kCr);
-      invia_comando(g_comando);
+      wait();
+      p.write_data(kCr);
+      send(comando_);
     }
   }
-  scrivi_modo(kDtr);
-  attendi();
-  scrivi_dati(kRichiestaLivello);
-  attendi();
-  scrivi_dati(kCr);
-  attendi();
-  scrivi_modo(kRts);
-  attendi();
-  int16_t ch = platform::inp(static_cast<uint16_t>(rs232.ind_dati));
-  controlla_linea();
+  p.write_modem(kDtr);
+  wait();
+  p.write_data(kRichiestaLivello);
+  wait();
+  p.write_data(kCr);
+  wait();
+  p.write_modem(kRts);
+  wait();
+  int16_t ch = p.read_data();
+  check_line();
   // The reply of a line broken during the exchange, or of one just back, answers nothing.
-  if (g_perso) ch = platform::kNoReply;
+  if (perso_) ch = platform::kNoReply;
   return ch;
 }
 
-int canali_per_cattura(int32_t passo, char modo) {
-  platform::BandMeter* m = platform::serial_band_meter(rs232.porta);
-  return m ? m->channels_per_capture(passo, modo) : 0;
+int ReceiverLink::channels_per_capture(int32_t step, char mode) const {
+  platform::BandMeter* m = port().band_meter();
+  return m ? m->channels_per_capture(step, mode) : 0;
 }
 
-bool rx_banda(const platform::BandRun& giro, std::span<int16_t> livelli,
-              const platform::BandMeter::Stop& basta) {
-  platform::BandMeter* m = platform::serial_band_meter(rs232.porta);
+bool ReceiverLink::measure_band(const platform::BandRun& run, std::span<int16_t> levels,
+                                const platform::BandMeter::Stop& stop) {
+  platform::BandMeter* m = port().band_meter();
   if (!m) return false;
-  const bool fatto = m->measure(giro, livelli, basta);
-  controlla_linea();
-  return fatto;
+  const bool done = m->measure(run, levels, stop);
+  check_line();
+  return done;
 }
-
-void sorveglia_linea(std::function<void(const std::string&)> avviso) { g_avviso = std::move(avviso); }

@@ -17,7 +17,6 @@
 #include "platform/clock/clock.h"
 #include "platform/terminal/keyboard.h"
 #include "platform/terminal/screen.h"
-#include "platform/serial/serial.h"
 #include "qvnanl/anl_shared.h"
 #include "screenlib/frames.h"
 #include "screenlib/library.h"
@@ -106,6 +105,8 @@ void anl_reset() {
   ch_rs = 0;
   risol = 1;
   rs232 = ReceiverLink{};
+  rs232.rit = 10;
+  rs232.set_attesa(attendi);
   num_camp = 100;
   step_int = freq_int = freq_int2 = 0;
   lop_err = 500;
@@ -171,12 +172,12 @@ int qvnanl_run(int argc, char** argv) {
     plain_puts("\n\n\tBy T.Brugola\t\tUSO non ammesso ....\n\n");
     return 1;
   }
-  if (std::strcmp(argv[1], "0") == 0) rs232 = ReceiverLink{0, 0x3F8, 0x3FC, rs232.rit, rs232.data};
-  else rs232 = ReceiverLink{1, 0x2F8, 0x2FC, rs232.rit, rs232.data};
+  const bool com1 = std::strcmp(argv[1], "0") == 0;
+  rs232.porta = com1 ? 0 : 1;
+  rs232.ind_dati = com1 ? 0x3F8 : 0x2F8;
+  rs232.ind_modo = com1 ? 0x3FC : 0x2FC;
   rs232.rit = numero(argv[2]);
 
-  if (std::string e = platform::bios_serial_init(rs232.porta, static_cast<uint8_t>(rs232.data & 0xFF));
-      !e.empty())
-    avviso_porta(e);
+  if (std::string e = rs232.open(); !e.empty()) avviso_porta(e);
   return anl_main();
 }

@@ -8,16 +8,9 @@
 #include <cstdint>
 #include <string>
 
-namespace qvnanl {
+#include "common/receiver_link.h"
 
-// The analyzer's own copy of the link settings.
-struct ReceiverLink {
-  int16_t porta = 0;         // 0 = COM_1, 1 = COM_2
-  int16_t ind_dati = 0x3F8;  // UART data register
-  int16_t ind_modo = 0x3FC;  // UART modem-control register
-  int16_t rit = 10;          // ms before every byte of an exchange
-  uint16_t data = 0xC7;      // BIOS line parameters: 4800 bit/s, no parity, 2 stop, 8 data
-};
+namespace qvnanl {
 
 // The entry record of the parameter form.
 struct PInfo {
@@ -39,7 +32,7 @@ extern char Step[2];
 extern char Attenuatore[2];
 extern int16_t ch_rs;  // the data register: a byte or platform::kNoReply
 extern int risol;  // 1 kilohertz steps, 2 hertz steps
-extern ReceiverLink rs232;
+extern ReceiverLink rs232;  // the analyzer's own link, 10 ms before every byte unless told
 extern long num_camp, step_int, freq_int, freq_int2, lop_err;
 extern long freq_mem[kColonne];  // frequency of each plot column
 extern int livello_mem[kColonne];  // level 1..16 of each plot column, 0 for none
@@ -53,6 +46,7 @@ int in_camp();
 void rig_freq();
 int incfreq();
 int decfreq();
+// The command string in freq sent; one level request into ch_rs. Through rs232.
 void tx_freq();
 void rx_car();
 void beep();

@@ -1,13 +1,12 @@
-// The analyzer's receiver commands and frequency stepping: every byte of an exchange goes
-// after a wait of `rit` ms, the only pacing of the link; the reply is the data register read
-// after the level request. Frequencies are counts of 100 Hz within cmdstring's range.
+// The analyzer's receiver commands and frequency stepping: the exchanges are rs232's, whose
+// waits let the plot's window catch up and watch the keyboard. Frequencies are counts of
+// 100 Hz within cmdstring's range.
 #include <algorithm>
 #include <cstdio>
 
 #include "common/command_string.h"
 #include "platform/clock/clock.h"
 #include "platform/terminal/keyboard.h"
-#include "platform/serial/serial.h"
 #include "qvnanl/anl.h"
 #include "qvnanl/anl_shared.h"
 
@@ -15,7 +14,6 @@ namespace qvnanl {
 
 namespace {
 
-constexpr uint8_t kDtr = 0x01, kRts = 0x02, kCr = 13;
 // Looks at the keyboard at most this often, and a look that took long (a keyboard that sleeps
 // when nothing was typed) puts the next one kCostoOcchiata times its cost away: looking then
 // takes at most a twentieth of the sweep's time.
@@ -33,9 +31,6 @@ void occhiata() {
   const uint64_t dopo = platform::now_ms();
   prossima_occhiata = dopo + std::max(kOcchiataMs, kCostoOcchiata * (dopo - ora));
 }
-
-void scrivi_dati(uint8_t b) { platform::outp(static_cast<uint16_t>(rs232.ind_dati), b); }
-void scrivi_modo(uint8_t v) { platform::outp(static_cast<uint16_t>(rs232.ind_modo), v); }
 
 }  // namespace
 
@@ -93,27 +88,8 @@ int decfreq() {
   return 0;
 }
 
-void tx_freq() {
-  scrivi_modo(kDtr);
-  attendi(rs232.rit);
-  for (int i = 0; i < cmdstring::kLength; ++i) {
-    attendi(rs232.rit);
-    scrivi_dati(static_cast<uint8_t>(freq[i]));
-  }
-  attendi(rs232.rit);
-  scrivi_dati(kCr);
-}
+void tx_freq() { rs232.tune(freq); }
 
-void rx_car() {
-  scrivi_modo(kDtr);
-  attendi(rs232.rit);
-  scrivi_dati('Y');
-  attendi(rs232.rit);
-  scrivi_dati(kCr);
-  attendi(rs232.rit);
-  scrivi_modo(kRts);
-  attendi(rs232.rit);
-  ch_rs = platform::inp(static_cast<uint16_t>(rs232.ind_dati));
-}
+void rx_car() { ch_rs = rs232.level(); }
 
 }  // namespace qvnanl

@@ -10,7 +10,6 @@
 #include "platform/clock/clock.h"
 #include "platform/serial/band_meter.h"
 #include "platform/terminal/keyboard.h"
-#include "platform/serial/serial.h"
 #include "qvnanl/anl.h"
 #include "qvnanl/anl_shared.h"
 #include "screenlib/frames.h"
@@ -35,7 +34,7 @@ std::string linea_rotta;  // the port's text (broken line or notice) while row 2
 // Row 25 says the port's text (a broken line, a radio refusing the channel) while it lasts,
 // and gives the sweep's text back once it is gone; true only while the line is broken.
 bool linea_interrotta() {
-  std::string e = platform::serial_line_error(rs232.porta);
+  std::string e = rs232.state().text;
   if (e != linea_rotta) {
     if (!e.empty()) {
       messaggio(1, 25, "%.80s", e.c_str());
@@ -45,7 +44,7 @@ bool linea_interrotta() {
     }
     linea_rotta = std::move(e);
   }
-  return !linea_rotta.empty() && platform::serial_line_broken(rs232.porta);
+  return !linea_rotta.empty() && rs232.state().kind == LineState::Kind::broken;
 }
 
 struct Etichetta {

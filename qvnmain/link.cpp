@@ -49,7 +49,8 @@ std::string riga_25() { return platform::screen().text(1, 25, 80); }
 
 // The broken-line text stays on row 25 while the line is broken, over whatever the function
 // had there, which comes back with the line; a bell when it is first said.
-void avviso_linea(const std::string& errore) {
+void avviso_linea(const LineState& stato) {
+  const std::string& errore = stato.text;
   Copertura& c = g_copertura;
   const bool visibile = c.attiva && riga_25() == c.mostrata;
   if (!errore.empty()) {

@@ -1,7 +1,7 @@
 // qvnmain's side of the receiver link: the port's start and change with their message, and
-// the pacing-delay form; the exchanges themselves are common/receiver_link.
+// the pacing-delay form; the exchanges themselves are common/rs232.
 #pragma once
-#include "common/receiver_link.h"
+#include "common/rs232.h"
 
 // BIOS initialisation of the port in use; a device that cannot be opened is reported on the
 // message line.

@@ -1,7 +1,6 @@
 #include "qvnrigd/link_radio.h"
 
-#include "common/receiver_link.h"
-#include "platform/serial/serial.h"
+#include "common/rs232.h"
 
 namespace qvnrigd {
 
@@ -11,8 +10,8 @@ int16_t LinkRadio::level() { return rx_car(); }
 
 // A port's notice that does not break the line (a radio refusing one channel) is no error here.
 std::string LinkRadio::line_error() {
-  if (!platform::serial_line_broken(rs232.porta)) return {};
-  return platform::serial_line_error(rs232.porta);
+  if (rs232.state().kind != LineState::Kind::broken) return {};
+  return rs232.state().text;
 }
 
 }  // namespace qvnrigd

@@ -11,7 +11,7 @@
 #include <memory>
 
 #include "common/options.h"
-#include "common/receiver_link.h"
+#include "common/rs232.h"
 #include "common/version.h"
 #include "platform/clock/clock.h"
 #include "platform/files/files.h"

@@ -5,8 +5,6 @@
 #include <cstdlib>
 #include <map>
 
-#include "platform/real_backends.h"
-
 namespace platform {
 namespace {
 
@@ -22,20 +20,6 @@ class SilentPort : public SerialPort {
 std::map<std::string, SerialBackend>& backends() {
   static std::map<std::string, SerialBackend> b;
   return b;
-}
-
-// The backend that claims `device`, or null.
-const SerialBackend* backend_for(const std::string& device) {
-  const SerialBackend* found = nullptr;
-  size_t longest = 0;
-  for (const auto& [prefix, make] : backends()) {
-    const bool claims = prefix.ends_with(':') ? device.starts_with(prefix) : device == prefix;
-    if (claims && prefix.size() >= longest) {
-      found = &make;
-      longest = prefix.size();
-    }
-  }
-  return found;
 }
 
 SerialFactory g_factory;
@@ -69,12 +53,17 @@ void register_serial_backend(const std::string& prefix, SerialBackend make) {
   backends()[prefix] = std::move(make);
 }
 
-SerialFactory make_device_serial_factory() {
-  return [](int port, const std::string& device) -> std::unique_ptr<SerialPort> {
-    if (const SerialBackend* make = backend_for(device))
-      if (auto p = (*make)(port, device)) return p;
-    return make_termios_port(port, device);
-  };
+const SerialBackend* serial_backend_for(const std::string& device) {
+  const SerialBackend* found = nullptr;
+  size_t longest = 0;
+  for (const auto& [prefix, make] : backends()) {
+    const bool claims = prefix.ends_with(':') ? device.starts_with(prefix) : device == prefix;
+    if (claims && prefix.size() >= longest) {
+      found = &make;
+      longest = prefix.size();
+    }
+  }
+  return found;
 }
 
 void set_serial_factory(SerialFactory f) {

@@ -48,6 +48,9 @@ class SerialPort {
   virtual bool line_broken() const { return !line_error().empty(); }
   // The port's measurement of many channels at once, or null: most ports hear one at a time.
   virtual BandMeter* band_meter() { return nullptr; }
+  // Whether the far end reads the bytes at the line's pace and needs the link's pacing delay
+  // before each; a port that takes whole messages (a radio through a library) does not.
+  virtual bool paced() const { return true; }
 };
 
 // Decoded BIOS line-parameter byte.
@@ -66,6 +69,8 @@ int64_t char_time_ns(uint8_t params);
 // claims are termios devices.
 using SerialBackend = std::function<std::unique_ptr<SerialPort>(int port, const std::string& device)>;
 void register_serial_backend(const std::string& prefix, SerialBackend make);
+// The backend that claims `device`, or null.
+const SerialBackend* serial_backend_for(const std::string& device);
 
 // Makes the backend for a port from its device name (QVN_COM1/QVN_COM2 or default).
 // Real start-up installs the device factory (registered backends, then termios); the test

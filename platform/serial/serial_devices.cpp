@@ -323,6 +323,14 @@ std::unique_ptr<SerialPort> make_termios_port(int port, const std::string& devic
   return std::make_unique<TermiosPort>(port, device);
 }
 
+SerialFactory make_device_serial_factory() {
+  return [](int port, const std::string& device) -> std::unique_ptr<SerialPort> {
+    if (const SerialBackend* make = serial_backend_for(device))
+      if (auto p = (*make)(port, device)) return p;
+    return make_termios_port(port, device);
+  };
+}
+
 std::unique_ptr<RawLine> RawLine::open_pty(std::string& slave, std::string& err) {
   int m = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (m < 0 || grantpt(m) != 0 || unlockpt(m) != 0) {

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "common/receiver_link.h"
+#include "common/rs232.h"
 #include "platform/serial/serial.h"
 #include "qvnrigd/link_radio.h"
 
@@ -42,6 +42,7 @@ TEST(LinkRadio, OnlyABrokenLineIsAnError) {
     link_reset();
     platform::set_serial_port(rs232.porta, std::make_unique<NoticePort>(c.text, c.broken));
     qvnrigd::LinkRadio radio;
+    radio.level();  // the line's state is what the last exchange found
     EXPECT_EQ(radio.line_error(), c.error);
   }
 }
