@@ -4,6 +4,7 @@
 // accept CR LF, LF or a lone CR as a line end, stop at a Ctrl-Z and keep 79 characters.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -18,10 +19,14 @@ constexpr int kRecordLen = 73;    // command string, two blanks, comment
 
 // Walks the lines of a file's text. A Ctrl-Z ends the text; a line longer than 79
 // characters is cut there and its rest dropped (never taken as a line of its own).
-// The reader keeps its own copy of the text.
+// The reader keeps its own copy of the text, or of the line at hand when it is given in parts.
 class LineReader {
  public:
+  // Appends the next part of the text to `out`; false (nothing appended) at its end.
+  using Source = std::function<bool(std::string& out)>;
   explicit LineReader(std::string_view text);
+  // The text as `more` gives it: memory is one part and 80 characters whatever its size.
+  explicit LineReader(Source more);
   // The next line without its end; false when the text is exhausted.
   bool next(std::string& line);
   // 1-based number of the line last returned; whether it was cut at 79 characters.
@@ -29,8 +34,13 @@ class LineReader {
   bool truncated() const { return truncated_; }
 
  private:
-  std::string text_;
+  bool pull();  // the next part; false at the end of the text
+
+  std::string text_;  // from pos_ on, what is not read yet
+  Source more_;
+  bool ended_ = false;  // no more parts (the source's end or a Ctrl-Z)
   size_t pos_ = 0;
+  size_t scanned_ = 0;  // no line end in [pos_, scanned_)
   int number_ = 0;
   bool truncated_ = false;
 };

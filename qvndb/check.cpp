@@ -3,6 +3,7 @@
 
 #include "common/command_string.h"
 #include "common/db_format.h"
+#include "qvndb/streams.h"
 #include "qvndb/tool.h"
 
 namespace qvndb {
@@ -25,17 +26,18 @@ int cmd_check(const std::vector<std::string>& args, Tool& t) {
   if (auto end = read_args(t, "check", kOptions, args, kHelp, files)) return *end;
   if (files.size() != 1) return t.usage("qvndb check: serve un solo FILE.db");
   const std::string& name = files[0];
-  std::string text;
-  if (!t.read_input(name, text)) return kBadUse;
+  Input in(t, name);
+  if (!in.open()) return kBadUse;
   int problems = 0;
   const std::string label = shown(name);
   auto report = [&](int line, const std::string& what) {
     t.out << label << ":" << line << ": " << what << "\n";
     ++problems;
   };
-  dbformat::LineReader reader(text);
+  dbformat::LineReader reader(in.from(0));
   std::string line;
   if (!reader.next(line)) {
+    if (in.report_failure()) return kBadUse;
     report(1, "file vuoto: manca l'intestazione \"0\"");
     return kProblems;
   }
@@ -62,6 +64,7 @@ int cmd_check(const std::vector<std::string>& args, Tool& t) {
     if (reader.truncated()) report(n, "riga di oltre 79 caratteri");
     check_record(line, n);
   }
+  if (in.report_failure()) return kBadUse;
   return problems ? kProblems : kDone;
 }
 

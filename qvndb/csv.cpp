@@ -2,6 +2,7 @@
 #include "qvndb/csv.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace qvndb {
 namespace {
@@ -10,14 +11,30 @@ namespace {
 constexpr int kMaxLinesInField = 8;
 }  // namespace
 
-CsvReader::CsvReader(std::string_view text, char separator) : text_(text), sep_(separator) {
-  if (text_.substr(0, 3) == "\xEF\xBB\xBF") pos_ = 3;
+CsvReader::CsvReader(std::string_view text, char separator) : text_(text), sep_(separator) {}
+
+CsvReader::CsvReader(Source more, char separator) : more_(std::move(more)), sep_(separator) {}
+
+bool CsvReader::pull(size_t i) {
+  while (more_ && i >= text_.size())
+    if (!more_(text_)) more_ = nullptr;
+  return i < text_.size();
 }
 
 bool CsvReader::next(CsvRow& row) {
   row.fields.clear();
   row.unterminated = false;
-  if (pos_ >= text_.size()) return false;
+  if (!started_) {
+    started_ = true;
+    have(2);
+    if (std::string_view(text_).substr(0, 3) == "\xEF\xBB\xBF") pos_ = 3;
+  }
+  // What the rows before took is dropped once it is a part's worth.
+  if (more_ && pos_ >= (size_t{1} << 16)) {
+    text_.erase(0, pos_);
+    pos_ = 0;
+  }
+  if (!have(pos_)) return false;
   row.line = line_;
   const size_t start = pos_;
   std::string field;
@@ -27,29 +44,28 @@ bool CsvReader::next(CsvRow& row) {
     // Back to the end of the row's first line: the next row starts on the line after it.
     row.fields.clear();
     row.unterminated = true;
-    size_t lf = text_.find('\n', start);
-    size_t cr = text_.find('\r', start);
-    size_t end = std::min(lf, cr);
-    if (end == std::string_view::npos) {
+    // The row's text up to here is at hand: its first line end, if any, is in it.
+    size_t end = text_.find_first_of("\r\n", start);
+    if (end == std::string::npos) {
       pos_ = text_.size();
     } else {
       pos_ = end + 1;
-      if (text_[end] == '\r' && pos_ < text_.size() && text_[pos_] == '\n') ++pos_;
+      if (text_[end] == '\r' && have(pos_) && text_[pos_] == '\n') ++pos_;
     }
     line_ = row.line + 1;
     return true;
   };
-  while (pos_ < text_.size()) {
+  while (have(pos_)) {
     char c = text_[pos_++];
     if (quoted) {
       if (c == '"') {
-        if (pos_ < text_.size() && text_[pos_] == '"') {
+        if (have(pos_) && text_[pos_] == '"') {
           field += '"';
           ++pos_;
         } else {
           quoted = false;
           // A closing quote is followed by the separator, a line end or the end of the text.
-          if (pos_ < text_.size() && text_[pos_] != sep_ && text_[pos_] != '\r' &&
+          if (have(pos_) && text_[pos_] != sep_ && text_[pos_] != '\r' &&
               text_[pos_] != '\n' && lines_inside > 0)
             return give_up();
         }
@@ -63,7 +79,7 @@ bool CsvReader::next(CsvRow& row) {
       row.fields.push_back(std::move(field));
       field.clear();
     } else if (c == '\n' || c == '\r') {
-      if (c == '\r' && pos_ < text_.size() && text_[pos_] == '\n') ++pos_;
+      if (c == '\r' && have(pos_) && text_[pos_] == '\n') ++pos_;
       line_ += 1 + lines_inside;
       row.fields.push_back(std::move(field));
       return true;

@@ -6,6 +6,7 @@
 #include "platform/terminal/cp437.h"
 #include "qvndb/csv.h"
 #include "qvndb/modes.h"
+#include "qvndb/streams.h"
 #include "qvndb/tool.h"
 
 namespace qvndb {
@@ -44,43 +45,48 @@ void split_name(const std::string& comment, std::string& name, std::string& rest
   }
 }
 
-std::string chirp_csv(const std::vector<DbRecord>& records) {
-  bool any_att = false;
-  for (const auto& r : records) any_att |= r.cmd[0] == cmdstring::kAttenuatorIn;
-  std::string csv =
-      "Location,Name,Frequency,Duplex,Offset,Tone,rToneFreq,cToneFreq,DtcsCode,DtcsPolarity,"
-      "Mode,TStep,Skip,Comment,URCALL,RPT1CALL,RPT2CALL,DVCODE";
-  csv += any_att ? ",Attenuator\r\n" : "\r\n";
-  int location = 0;
-  for (const auto& r : records) {
-    std::string name, rest;
-    split_name(r.comment, name, rest);
-    const Mode* m = modes::find(r.cmd[11]);
-    csv += std::to_string(location++) + "," + csv_field(platform::cp437_to_utf8(name), ',') + "," +
-           mhz_text(cmdstring::leading_count(r.cmd)) + ",off,0.000000,,88.5,88.5,023,NN," +
-           (m ? m->chirp : "") + ",5.00,," + csv_field(platform::cp437_to_utf8(rest), ',') + ",,,,";
-    if (any_att) csv += r.cmd[0] == cmdstring::kAttenuatorIn ? ",on" : ",off";
-    csv += "\r\n";
-  }
-  return csv;
+std::string chirp_header(bool attenuator) {
+  return std::string("Location,Name,Frequency,Duplex,Offset,Tone,rToneFreq,cToneFreq,DtcsCode,"
+                     "DtcsPolarity,Mode,TStep,Skip,Comment,URCALL,RPT1CALL,RPT2CALL,DVCODE") +
+         (attenuator ? ",Attenuator\r\n" : "\r\n");
 }
 
-std::string bookmarks_file(const std::vector<DbRecord>& records) {
-  std::string out =
-      "# Tag name          ;  color\nUntagged            ; #c0c0c0\n\n"
-      "# Frequency ;  Name                     ; Modulation          ;  Bandwidth; Tags\n";
-  for (const auto& r : records) {
-    std::string name = platform::cp437_to_utf8(r.comment);
-    for (char& c : name)
-      if (c == ';') c = ',';
-    const Mode* m = modes::find(r.cmd[11]);
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%12lld; ",
-                  static_cast<long long>(cmdstring::leading_count(r.cmd)) * cmdstring::kHzPerCount);
-    out += buf + name + "; " + (m ? m->bookmark : "USB") + "; " +
-           std::to_string(m ? m->bookmark_hz : 2800) + "; Untagged\n";
-  }
-  return out;
+std::string chirp_row(const DbRecord& r, int location, bool attenuator) {
+  std::string name, rest;
+  split_name(r.comment, name, rest);
+  const Mode* m = modes::find(r.cmd[11]);
+  std::string row = std::to_string(location) + "," + csv_field(platform::cp437_to_utf8(name), ',') + "," +
+                    mhz_text(cmdstring::leading_count(r.cmd)) + ",off,0.000000,,88.5,88.5,023,NN," +
+                    (m ? m->chirp : "") + ",5.00,," + csv_field(platform::cp437_to_utf8(rest), ',') + ",,,,";
+  if (attenuator) row += r.cmd[0] == cmdstring::kAttenuatorIn ? ",on" : ",off";
+  return row + "\r\n";
+}
+
+const char* const kBookmarksHeader =
+    "# Tag name          ;  color\nUntagged            ; #c0c0c0\n\n"
+    "# Frequency ;  Name                     ; Modulation          ;  Bandwidth; Tags\n";
+
+std::string bookmark_row(const DbRecord& r) {
+  std::string name = platform::cp437_to_utf8(r.comment);
+  for (char& c : name)
+    if (c == ';') c = ',';
+  const Mode* m = modes::find(r.cmd[11]);
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%12lld; ",
+                static_cast<long long>(cmdstring::leading_count(r.cmd)) * cmdstring::kHzPerCount);
+  return buf + name + "; " + (m ? m->bookmark : "USB") + "; " +
+         std::to_string(m ? m->bookmark_hz : 2800) + "; Untagged\n";
+}
+
+// A first pass for CHIRP's header: whether a record has the attenuator in. -1 when the input
+// is no database or could not be read (reported).
+int any_attenuator(Tool& t, Input& in) {
+  DbReader first(t, in, false);
+  if (!first.open()) return -1;
+  DbRecord r;
+  while (first.next(r))
+    if (r.cmd[0] == cmdstring::kAttenuatorIn) return 1;
+  return in.report_failure() ? -1 : 0;
 }
 
 }  // namespace
@@ -100,12 +106,20 @@ int cmd_export(const std::vector<std::string>& args, Tool& t) {
     return t.usage("qvndb export: formato \"" + format + "\" sconosciuto (chirp o bookmarks)");
   if (files.size() != 2) return t.usage("qvndb export: servono IN.db e OUT.csv");
   if (t.refuses_existing(files[1], force)) return kBadUse;
-  std::vector<DbRecord> records;
-  int bad = 0;
-  if (!read_db(t, files[0], records, bad)) return kBadUse;
-  std::string data = format == "chirp" ? chirp_csv(records) : bookmarks_file(records);
-  if (!t.write_output(files[1], data, true)) return kBadUse;
-  return bad ? kProblems : kDone;
+  Input in(t, files[0]);
+  if (!in.open()) return kBadUse;
+  const bool chirp = format == "chirp";
+  const int attenuator = chirp ? any_attenuator(t, in) : 0;
+  if (attenuator < 0) return kBadUse;
+  DbReader db(t, in, true);
+  Output out(t, files[1]);
+  if (!db.open() || !out.open()) return kBadUse;
+  out.put(chirp ? chirp_header(attenuator == 1) : kBookmarksHeader);
+  DbRecord r;
+  for (int location = 0; out.ok() && db.next(r); ++location)
+    out.put(chirp ? chirp_row(r, location, attenuator == 1) : bookmark_row(r));
+  if (in.report_failure() || !out.finish()) return kBadUse;
+  return db.bad ? kProblems : kDone;
 }
 
 }  // namespace qvndb

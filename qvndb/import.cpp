@@ -10,8 +10,10 @@
 #include "platform/terminal/cp437.h"
 #include "platform/files/files.h"
 #include "qvndb/csv.h"
+#include "qvndb/letters.h"
 #include "qvndb/modes.h"
 #include "qvndb/qvndb.h"
+#include "qvndb/streams.h"
 #include "qvndb/tool.h"
 
 namespace qvndb {
@@ -29,11 +31,15 @@ const char* const kHelp =
     "    (il blocco dei tag prima della prima riga vuota e` saltato).\n"
     "FILE \"-\" e` lo standard input. Un testo che non e` UTF-8 e` letto come Windows-1252\n"
     "(con un avviso).\n"
-    "Modi: AM/NAM=A  CW/NCW=C  NFM/FM=N  WFM=W  LSB=L  USB=U; attenuatore non inserito (T),\n"
-    "salvo una colonna Attenuator con \"on\". Commento: Name e Comment, al piu` 59 caratteri.\n"
+    "Modi: AM/NAM=A  CW/NCW=C  NFM/FM=N  WFM=W  LSB=L  USB=U; \"Demod Off\" e \"Raw I/Q\" di\n"
+    "gqrx (nessuna demodulazione) diventano FM (N), segnalati e contati. Attenuatore non\n"
+    "inserito (T), salvo una colonna Attenuator con \"on\". Commento: Name e Comment, al piu`\n"
+    "59 caratteri in code page 437: una lettera che non vi si trova diventa la piu` vicina\n"
+    "(\"Płońsk\" -> \"Plonsk\"), un altro carattere senza glifo \"?\"; entrambi contati e\n"
+    "segnalati una volta.\n"
     "Ogni riga saltata e` segnalata su stderr col suo numero, il motivo e il valore con l'unita`:\n"
-    "nessuna frequenza (vuota o 0), fuori da 100 kHz .. 2032 MHz, non sulla griglia di 100 Hz,\n"
-    "modo sconosciuto, virgolette non chiuse (la lettura riprende alla riga dopo).\n"
+    "riga vuota, nessuna frequenza (vuota o 0), fuori da 100 kHz .. 2032 MHz, non sulla griglia\n"
+    "di 100 Hz, modo sconosciuto, virgolette non chiuse (la lettura riprende alla riga dopo).\n"
     "--round porta sulla griglia di 100 Hz le frequenze che non lo sono (le liste di gqrx hanno\n"
     "valori come 33439999 Hz per 33,44 MHz): ogni arrotondamento e` segnalato e contato.\n"
     "OUT.db esistente non viene sovrascritto senza --force; la scrittura passa da un file\n"
@@ -79,19 +85,25 @@ std::string in_unit(int64_t hz, int scale) {
   return buf;
 }
 
-// Comment text of a record: CP437, no control characters (they would break the line).
-std::string db_comment(std::string utf8) {
-  for (char& c : utf8)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
-  return platform::utf8_to_cp437(utf8);
+// gqrx's modulations that demodulate nothing: the receiver has no such mode.
+constexpr std::string_view kNoDemodulation[] = {"DEMOD OFF", "RAW I/Q"};
+constexpr char kDefaultMode = 'N';
+
+// "1 riga saltata", "2 righe saltate".
+std::string counted(int n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
 struct Import {
+  Import(Tool& tool, const std::string& list, bool round_off, Output& output)
+      : t(tool), name(list), round(round_off), out(output) {}
   Tool& t;
-  std::string file;  // as shown in messages
+  std::string name;  // of the list
   bool round;
-  std::string db = "0\r\n";
-  int records = 0, skipped = 0, rounded = 0;
+  Output& out;
+  std::string file = shown(name);  // as messages show it
+  int records = 0, skipped = 0, rounded = 0, defaulted = 0;
+  Replacements replaced;
 
   void note(int line, const std::string& what) { t.err << file << ":" << line << ": " << what << "\n"; }
   void problem(int line, const std::string& what) {
@@ -115,15 +127,36 @@ struct Import {
     if (off_grid && !round)
       return problem(line, value + unit + " non e` sulla griglia di 100 Hz (--round la arrotonda)");
     const Mode* m = mode_named(mode_text);
-    if (!m) return problem(line, "modo \"" + shown(trim(mode_text)) + "\" sconosciuto");
+    const bool no_demodulation =
+        !m && std::find(std::begin(kNoDemodulation), std::end(kNoDemodulation), upper(trim(mode_text))) !=
+                  std::end(kNoDemodulation);
+    if (!m && !no_demodulation) return problem(line, "modo \"" + shown(trim(mode_text)) + "\" sconosciuto");
     if (off_grid) {
       note(line, value + unit + " arrotondata a " + in_unit(hz, scale));
       ++rounded;
     }
-    std::string c = db_comment(comment);
+    if (no_demodulation) {
+      note(line, "modo \"" + shown(trim(mode_text)) + "\" senza demodulazione: importata in modo FM (N)");
+      ++defaulted;
+    }
+    std::string c = comment_cp437(comment, dbformat::kCommentLen, line, replaced);
     c.resize(dbformat::kCommentLen, ' ');
-    db += command_for(hz, attenuator, m->letter) + "  " + c + "\r\n";
+    out.put(command_for(hz, attenuator, m ? m->letter : kDefaultMode) + "  " + c + "\r\n");
     ++records;
+  }
+
+  // The letters and characters replaced in comments, once each.
+  void report_replacements() {
+    auto say = [&](const Replacements::Seen& s, const char* one, const char* many, const char* first) {
+      if (s.count == 0) return;
+      t.say(name, counted(s.count, one, many) + " (" + (s.count == 1 ? "" : first) + "alla riga " +
+                      std::to_string(s.line) + ": \"" + shown(s.word) + "\" -> \"" +
+                      shown(platform::cp437_to_utf8(s.written)) + "\")");
+    };
+    say(replaced.letters, "lettera che la code page 437 non ha scritta come la piu` vicina",
+        "lettere che la code page 437 non ha scritte come la piu` vicina", "la prima ");
+    say(replaced.unknown, "carattere che la code page 437 non ha scritto come \"?\"",
+        "caratteri che la code page 437 non ha scritti come \"?\"", "il primo ");
   }
 };
 
@@ -144,18 +177,22 @@ char attenuator_letter(const std::string& value) {
   return on ? cmdstring::kAttenuatorIn : cmdstring::kAttenuatorOut;
 }
 
-bool is_comment_or_blank(const CsvRow& row) {
+bool is_comment(const CsvRow& row) {
+  std::string first = row.fields.empty() ? "" : trim(row.fields[0]);
+  return !row.unterminated && !first.empty() && first[0] == '#';
+}
+
+bool is_blank(const CsvRow& row) {
   if (row.unterminated) return false;
-  if (row.fields.empty()) return true;
-  std::string first = trim(row.fields[0]);
-  if (!first.empty() && first[0] == '#') return true;
   for (const auto& f : row.fields)
     if (!trim(f).empty()) return false;
   return true;
 }
 
-void import_chirp(std::string_view text, Import& st) {
-  CsvReader reader(text, ',');
+bool is_comment_or_blank(const CsvRow& row) { return is_comment(row) || is_blank(row); }
+
+void import_chirp(Input& in, bool windows1252, Import& st) {
+  CsvReader reader(in.from(0, windows1252), ',');
   CsvRow row;
   std::vector<std::string> header;
   while (reader.next(row)) {
@@ -167,12 +204,16 @@ void import_chirp(std::string_view text, Import& st) {
   int name = find_column(header, "Name"), comment = find_column(header, "Comment");
   int att = find_column(header, "Attenuator");
   if (mode < 0) st.t.err << st.file << ": nessuna colonna Mode: modo FM (N) per tutte le righe\n";
-  while (reader.next(row)) {
+  while (st.out.ok() && reader.next(row)) {
     if (row.unterminated) {
       st.problem(row.line, "virgolette non chiuse");
       continue;
     }
-    if (is_comment_or_blank(row)) continue;
+    if (is_comment(row)) continue;
+    if (is_blank(row)) {
+      st.problem(row.line, "riga vuota");
+      continue;
+    }
     if (static_cast<size_t>(freq) >= row.fields.size()) {
       st.problem(row.line, "manca la colonna Frequency");
       continue;
@@ -191,33 +232,55 @@ bool looks_like_bookmark(const CsvRow& row) {
   return !f.empty() && std::isdigit(static_cast<unsigned char>(f[0]));
 }
 
-void import_bookmarks(std::string_view text, Import& st) {
+// Where the list of a bookmarks file starts: past the first empty line (LF LF or LF CR LF),
+// with the count of the lines before; 0 when there is none.
+uint64_t past_first_empty_line(Input& in, int& lines) {
+  Input::Source part = in.from(0);
+  std::string text;
+  uint64_t base = 0;
+  int after_lf = 0;  // 1 just after a LF, 2 after a LF and a CR
+  lines = 0;
+  while (part(text)) {
+    for (size_t i = 0; i < text.size(); ++i) {
+      if (text[i] == '\n') {
+        ++lines;
+        if (after_lf) return base + i + 1;
+        after_lf = 1;
+      } else {
+        after_lf = text[i] == '\r' && after_lf == 1 ? 2 : 0;
+      }
+    }
+    base += text.size();
+    text.clear();
+  }
+  lines = 0;
+  return 0;
+}
+
+void import_bookmarks(Input& in, bool windows1252, Import& st) {
   // The tag block (names and colours) comes first and ends at the first empty line.
-  size_t start = 0;
+  uint64_t start = 0;
+  int line_offset = 0;
   {
-    CsvReader probe(text, ';');
+    CsvReader probe(in.from(0, windows1252), ';');
     CsvRow row;
     while (probe.next(row) && is_comment_or_blank(row)) {
     }
-    if (!looks_like_bookmark(row)) {
-      size_t blank = text.find("\n\n");
-      size_t blank_crlf = text.find("\n\r\n");
-      size_t at = std::min(blank, blank_crlf);
-      if (at != std::string_view::npos) start = at + 1;
-    }
+    if (!looks_like_bookmark(row)) start = past_first_empty_line(in, line_offset);
   }
-  int line_offset = 0;
-  for (size_t i = 0; i < start; ++i)
-    if (text[i] == '\n') ++line_offset;
-  CsvReader reader(text.substr(start), ';');
+  CsvReader reader(in.from(start, windows1252), ';');
   CsvRow row;
-  while (reader.next(row)) {
+  while (st.out.ok() && reader.next(row)) {
     int line = row.line + line_offset;
     if (row.unterminated) {
       st.problem(line, "virgolette non chiuse");
       continue;
     }
-    if (is_comment_or_blank(row)) continue;
+    if (is_comment(row)) continue;
+    if (is_blank(row)) {
+      st.problem(line, "riga vuota");
+      continue;
+    }
     if (row.fields.size() < 3) {
       st.problem(line, "segnalibro incompleto (servono Frequency; Name; Modulation)");
       continue;
@@ -241,8 +304,8 @@ void warn_unreachable_name(const std::string& path, std::ostream& err) {
 
 enum class Format { Chirp, Bookmarks, Unknown };
 
-Format detect(std::string_view text) {
-  CsvReader reader(text, ',');
+Format detect(Input& in, bool windows1252) {
+  CsvReader reader(in.from(0, windows1252), ',');
   CsvRow row;
   size_t seen = 0;
   while (reader.next(row) && seen < 200) {
@@ -276,25 +339,32 @@ int cmd_import(const std::vector<std::string>& args, Tool& t) {
   if (files.size() != 2) return t.usage("qvndb import: servono FILE e OUT.db");
   const std::string &in = files[0], &outname = files[1];
   if (t.refuses_existing(outname, force)) return kBadUse;
-  std::string text;
-  if (!t.read_input(in, text)) return kBadUse;
-  if (!valid_utf8(text)) {
-    t.say(in, "attenzione: il testo non e` UTF-8: letto come Windows-1252");
-    text = windows1252_to_utf8(text);
+  Input input(t, in);
+  if (!input.open()) return kBadUse;
+  const bool windows1252 = !input.utf8();
+  if (input.report_failure()) return kBadUse;
+  if (windows1252) t.say(in, "attenzione: il testo non e` UTF-8: letto come Windows-1252");
+  const Format format = detect(input, windows1252);
+  if (input.report_failure()) return kBadUse;
+  if (format == Format::Unknown) {
+    t.say(in, "formato non riconosciuto (ne' CSV di CHIRP con colonna Frequency, ne' segnalibri)");
+    return kBadUse;
   }
-  Import st{t, shown(in), round};
-  switch (detect(text)) {
-    case Format::Chirp: import_chirp(text, st); break;
-    case Format::Bookmarks: import_bookmarks(text, st); break;
-    case Format::Unknown:
-      t.say(in, "formato non riconosciuto (ne' CSV di CHIRP con colonna Frequency, ne' segnalibri)");
-      return kBadUse;
-  }
-  if (!t.write_output(outname, st.db, true)) return kBadUse;
+  Output out(t, outname);
+  if (!out.open()) return kBadUse;
+  Import st(t, in, round, out);
+  out.put("0\r\n");
+  if (format == Format::Chirp) import_chirp(input, windows1252, st);
+  else import_bookmarks(input, windows1252, st);
+  if (input.report_failure() || !out.finish()) return kBadUse;
+  st.report_replacements();
   if (!platform::is_stream_target(outname)) warn_unreachable_name(outname, t.err);
-  t.err << "qvndb: " << st.records << " record scritti in " << shown(outname);
-  if (st.skipped) t.err << ", " << st.skipped << " righe saltate";
-  if (st.rounded) t.err << ", " << st.rounded << " frequenze arrotondate";
+  t.err << "qvndb: " << counted(st.records, "record scritto", "record scritti") << " in " << shown(outname);
+  if (st.skipped) t.err << ", " << counted(st.skipped, "riga saltata", "righe saltate");
+  if (st.rounded) t.err << ", " << counted(st.rounded, "frequenza arrotondata", "frequenze arrotondate");
+  if (st.defaulted)
+    t.err << ", " << counted(st.defaulted, "riga senza demodulazione in modo FM (N)",
+                             "righe senza demodulazione in modo FM (N)");
   t.err << "\n";
   return st.skipped ? kProblems : kDone;
 }

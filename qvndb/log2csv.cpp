@@ -5,6 +5,7 @@
 #include "common/command_string.h"
 #include "common/db_format.h"
 #include "qvndb/modes.h"
+#include "qvndb/streams.h"
 #include "qvndb/tool.h"
 
 namespace qvndb {
@@ -56,23 +57,24 @@ int cmd_log2csv(const std::vector<std::string>& args, Tool& t) {
   if (files.size() != 2)
     return t.usage("qvndb log2csv: servono il file delle frequenze trovate e OUT.csv");
   if (t.refuses_existing(files[1], force)) return kBadUse;
-  std::string text;
-  if (!t.read_input(files[0], text)) return kBadUse;
-  std::string csv = "time,frequency_mhz,mode,attenuator,state\r\n";
+  Input in(t, files[0]);
+  Output out(t, files[1]);
+  if (!in.open() || !out.open()) return kBadUse;
+  out.put("time,frequency_mhz,mode,attenuator,state\r\n");
   int bad = 0;
-  dbformat::LineReader reader(text);
+  dbformat::LineReader reader(in.from(0));
   std::string line, row;
-  while (reader.next(line)) {
+  while (out.ok() && reader.next(line)) {
     int n = reader.line_number();
     if (line.empty() || (n == 1 && dbformat::header_scan(line) && line.size() < 12)) continue;
     if (csv_row(line, row)) {
-      csv += row;
+      out.put(row);
     } else {
       t.err << shown(files[0]) << ":" << n << ": riga non riconosciuta: saltata\n";
       ++bad;
     }
   }
-  if (!t.write_output(files[1], csv, true)) return kBadUse;
+  if (in.report_failure() || !out.finish()) return kBadUse;
   return bad ? kProblems : kDone;
 }
 

@@ -9,12 +9,14 @@
 #include "common/command_string.h"
 #include "common/db_format.h"
 #include "platform/files/files.h"
+#include "qvndb/streams.h"
 
 namespace qvndb {
 
 namespace {
 
-// The length of the UTF-8 sequence at s[i] and its code point; 0 when it is not one.
+}  // namespace
+
 size_t utf8_at(std::string_view s, size_t i, uint32_t& cp) {
   unsigned char c = static_cast<unsigned char>(s[i]);
   size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
@@ -30,6 +32,8 @@ size_t utf8_at(std::string_view s, size_t i, uint32_t& cp) {
   if (cp < kMin[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
   return n;
 }
+
+namespace {
 
 void put_utf8(std::string& out, uint32_t cp) {
   if (cp < 0x80) {
@@ -137,75 +141,41 @@ void Tool::say(const std::string& name, const std::string& text) {
   err << "qvndb: " << shown(name) << ": " << text << "\n";
 }
 
-bool Tool::read_input(const std::string& name, std::string& text) {
-  int e = 0;
-  if (name == "-") {
-    text.clear();
-    char buf[65536];
-    while (in.read(buf, sizeof buf) || in.gcount() > 0) {
-      if (text.size() + static_cast<size_t>(in.gcount()) > platform::kReadLimit) {
-        e = platform::kTooBig;
-        break;
-      }
-      text.append(buf, static_cast<size_t>(in.gcount()));
-    }
-    if (!e && in.bad()) e = EIO;
-  } else {
-    e = platform::read_file(name, text);
-  }
-  if (e) {
-    say(name, platform::errno_text(e));
-    return false;
-  }
-  return true;
-}
-
 bool Tool::refuses_existing(const std::string& name, bool force) {
   if (force || platform::is_stream_target(name) || !platform::file_exists(name)) return false;
   say(name, "esiste gia`: usa --force per sostituirlo");
   return true;
 }
 
-bool Tool::write_output(const std::string& name, const std::string& data, bool force) {
-  if (refuses_existing(name, force)) return false;
-  int e = 0;
-  if (name == "-") {
-    out << data;
-    out.flush();
-    if (!out) e = EIO;
-  } else if (platform::is_stream_target(name)) {
-    e = platform::write_stream(name, data);
-  } else {
-    e = platform::write_file_atomic(name, data);
-  }
-  if (e) {
-    say(name, "non posso scrivere: " + platform::errno_text(e));
+DbReader::DbReader(Tool& t, Input& in, bool report) : t_(t), in_(in), report_(report) {}
+
+DbReader::~DbReader() = default;
+
+bool DbReader::open() {
+  lines_ = std::make_unique<dbformat::LineReader>(in_.from(0));
+  std::string line;
+  if (!lines_->next(line) || !dbformat::header_exact(line)) {
+    if (!in_.report_failure()) t_.say(in_.name(), "non e` un Data_Base (la prima riga non e` \"0\")");
     return false;
   }
   return true;
 }
 
-bool read_db(Tool& t, const std::string& name, std::vector<DbRecord>& records, int& bad) {
-  std::string text;
-  if (!t.read_input(name, text)) return false;
-  dbformat::LineReader reader(text);
+bool DbReader::next(DbRecord& r) {
   std::string line;
-  if (!reader.next(line) || !dbformat::header_exact(line)) {
-    t.say(name, "non e` un Data_Base (la prima riga non e` \"0\")");
-    return false;
-  }
-  while (reader.next(line)) {
+  while (lines_->next(line)) {
     if (line.empty()) continue;
     if (const char* why = dbformat::command_error(line)) {
-      t.err << shown(name) << ":" << reader.line_number() << ": " << why << ": record saltato\n";
+      if (report_) t_.err << shown(in_.name()) << ":" << lines_->line_number() << ": " << why << ": record saltato\n";
       ++bad;
       continue;
     }
     std::string comment = line.size() > 14 ? line.substr(14) : "";
     while (!comment.empty() && comment.back() == ' ') comment.pop_back();
-    records.push_back({reader.line_number(), line.substr(0, 12), comment});
+    r = {lines_->line_number(), line.substr(0, 12), comment};
+    return true;
   }
-  return true;
+  return false;
 }
 
 std::string mhz_text(int32_t count) {

@@ -1,10 +1,10 @@
-// What the sub-commands of qvndb share: the streams, the reading and writing of files (with
-// "-" for standard input and output), messages that show text from outside only as glyphs,
-// and the records of a database.
+// What the sub-commands of qvndb share: the streams, messages that show text from outside only
+// as glyphs, and the records of a database (the files themselves: qvndb/streams.h).
 #pragma once
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -12,6 +12,10 @@
 #include <vector>
 
 #include "common/options.h"
+
+namespace dbformat {
+class LineReader;
+}
 
 namespace qvndb {
 
@@ -26,16 +30,13 @@ struct Tool {
   int usage(const std::string& line);
   // "qvndb: NAME: text" on standard error, the name shown safely.
   void say(const std::string& name, const std::string& text);
-  // Reads a whole input ("-": standard input); a file that is not UTF-8 is read as
-  // Windows-1252 (one warning). Reports and returns false when it cannot.
-  bool read_input(const std::string& name, std::string& text);
-  // Writes an output: "-" to standard output, a pipe, terminal or device as a stream, a
-  // regular file replaced whole (the writer rule), an existing one only with `force`.
-  bool write_output(const std::string& name, const std::string& data, bool force);
   // Whether an existing output would be refused without --force (reported).
   bool refuses_existing(const std::string& name, bool force);
 };
 
+// The length of the UTF-8 sequence at s[i] and its code point; 0 when it is not one (also when
+// it is cut by the end of `s`).
+size_t utf8_at(std::string_view s, size_t i, uint32_t& cp);
 // Text from outside as it may reach a terminal: valid UTF-8 kept, control characters and
 // bytes that are not UTF-8 as '?'.
 std::string shown(std::string_view text);
@@ -59,9 +60,24 @@ struct DbRecord {
   std::string cmd;      // 12 characters
   std::string comment;  // code page 437, blanks at the end removed
 };
-// Records of a database; false (reported) when the file is not one. `bad` counts records
-// skipped (reported with their lines).
-bool read_db(Tool& t, const std::string& name, std::vector<DbRecord>& records, int& bad);
+class Input;
+// The records of a database, one at a time from its input.
+class DbReader {
+ public:
+  // `report`: each line that is no record is said with its line and counted in `bad`.
+  DbReader(Tool& t, Input& in, bool report);
+  ~DbReader();
+  // False (reported) when the file is not a database (its first line is not "0").
+  bool open();
+  bool next(DbRecord& r);
+  int bad = 0;
+
+ private:
+  Tool& t_;
+  Input& in_;
+  bool report_;
+  std::unique_ptr<dbformat::LineReader> lines_;
+};
 
 // "145.500000" for a count of 100 Hz.
 std::string mhz_text(int32_t count);

@@ -583,13 +583,18 @@ bool is_stream_target(const std::string& name) {
   return files().stat(name, st, true) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
 }
 
-int write_stream(const std::string& name, const std::string& data) {
-  if (name == "-") return write_all(STDOUT_FILENO, data.data(), data.size());
-  int fd;
+int open_stream(const std::string& name, int& fd) {
   if (int e = files().open(name, O_WRONLY | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0, fd))
     return e;
   int flags = ::fcntl(fd, F_GETFL);
   if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  return 0;
+}
+
+int write_stream(const std::string& name, const std::string& data) {
+  if (name == "-") return write_all(STDOUT_FILENO, data.data(), data.size());
+  int fd;
+  if (int e = open_stream(name, fd)) return e;
   int e = write_all(fd, data.data(), data.size());
   if (int c = files().close(fd); !e) e = c;
   return e;

@@ -165,8 +165,10 @@ int append_file(const std::string& name, const std::string& data);
 // Writing to a stream: standard output for "-", or a target that is not a regular file (a
 // pipe, a terminal, a device, /dev/stdout); true for such a name.
 bool is_stream_target(const std::string& name);
-// Writes all of `data` to the stream: opened without blocking (a FIFO with no reader is
-// ENXIO at once), then written blocking.
+// A stream target opened for writing: without blocking (a FIFO with no reader is ENXIO at
+// once), then set to blocking writes. Close it with files().close.
+int open_stream(const std::string& name, int& fd);
+// Writes all of `data` to the stream (open_stream; "-" is standard output).
 int write_stream(const std::string& name, const std::string& data);
 
 // The temporary files of rewrites now under way, removed: safe in a signal handler. The real

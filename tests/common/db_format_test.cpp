@@ -9,8 +9,16 @@
 
 namespace {
 
-std::vector<std::string> righe(std::string_view testo) {
-  dbformat::LineReader r(testo);
+// The lines of `testo`, given whole (parte 0) or `parte` bytes at a time.
+std::vector<std::string> righe(std::string_view testo, size_t parte = 0) {
+  size_t at = 0;
+  dbformat::LineReader r = parte == 0 ? dbformat::LineReader(testo)
+                                      : dbformat::LineReader([&](std::string& out) {
+                                          if (at >= testo.size()) return false;
+                                          out.append(testo.substr(at, parte));
+                                          at += parte;
+                                          return true;
+                                        });
   std::vector<std::string> out;
   std::string l;
   while (r.next(l)) out.push_back(l);
@@ -19,7 +27,8 @@ std::vector<std::string> righe(std::string_view testo) {
 
 using V = std::vector<std::string>;
 
-// Guards against line ends leaking into records or lines being merged or invented.
+// Guards against line ends leaking into records or lines being merged or invented, also where
+// a part of the text given in parts ends.
 TEST(DbFormatLines, LineEndsCtrlZAndLength) {
   struct Caso {
     const char* nome;
@@ -40,6 +49,9 @@ TEST(DbFormatLines, LineEndsCtrlZAndLength) {
   for (const Caso& c : casi) {
     SCOPED_TRACE(c.nome);
     EXPECT_EQ(righe(c.testo), c.attese);
+    // The same lines whichever byte a part of the text ends at (a CR and its LF apart).
+    for (size_t parte : {1, 2, 3, 80})
+      EXPECT_EQ(righe(c.testo, parte), c.attese) << "parts of " << parte;
   }
 }
 

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <thread>
 
+#include "qvndb/csv.h"
 #include "qvndb/qvndb.h"
 #include "tests/support/test_env.h"
 
@@ -142,10 +143,63 @@ TEST(Qvndb, ImportsBookmarksSkippingTheTagBlock) {
   Result r = qvndb_cmd({"import", "bookmarks.csv", "bm.db"});
   EXPECT_EQ(r.status, 1);
   EXPECT_TRUE(has(r.err, "bookmarks.csv:7:")) << r.err;
-  EXPECT_TRUE(has(r.err, "bookmarks.csv:10:")) << r.err;
+  // gqrx's "Raw I/Q" demodulates nothing: the row comes in as narrow FM, and says so.
+  EXPECT_TRUE(has(r.err, "bookmarks.csv:10: modo \"Raw I/Q\" senza demodulazione: importata in modo FM (N)\n"))
+      << r.err;
+  EXPECT_TRUE(has(r.err, "qvndb: 4 record scritti in bm.db, 1 riga saltata, 1 riga senza demodulazione in "
+                         "modo FM (N)\n")) << r.err;
   EXPECT_EQ(env.read("bm.db"), "0\r\n" + record("T0145.500.0N", "Chiamata") +
                                    record("T0007.050.0L", "Quaranta metri") +
-                                   record("T0100.000.0W", "Radio"));
+                                   record("T0100.000.0W", "Radio") + record("T0137.100.0N", "Satellite"));
+}
+
+// Guards against letters of a list turned into '?' without a word (a Polish list came in as
+// "P?o?sk"), gqrx rows without a demodulator lost, and empty rows skipped unsaid.
+TEST(Qvndb, GqrxListWithPolishNamesIsTransliteratedAndReported) {
+  TestEnv env;
+  env.write("polska.csv",
+            "# Tag name          ;  color\n"
+            "Untagged            ; #c0c0c0\n"
+            "\n"
+            "# Frequency ;  Name                     ; Modulation          ;  Bandwidth; Tags\n"
+            "   145500000; Płońsk przemiennik       ; Narrow FM           ;      10000; Untagged\n"
+            "   118100000; Łódź Lublinek            ; AM                  ;      10000; Untagged\n"
+            "\n"
+            "   137100000; NOAA Świnoujście         ; Raw I/Q             ;      40000; Untagged\n"
+            "   433000000; Kraków ☎ 24h             ; Demod Off           ;      10000; Untagged\n"
+            "   ;  ;  ;  ; \n");
+  Result r = qvndb_cmd({"import", "polska.csv", "pl.db"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(terminal_safe(r.err)) << r.err;
+  // ó is in code page 437 (0xA2); ł ń Ł ź Ś ś become their letters, ☎ has no letter.
+  EXPECT_EQ(env.read("pl.db"), "0\r\n" + record("T0145.500.0N", "Plonsk przemiennik") +
+                                   record("T0118.100.0A", "L\xA2" "dz Lublinek") +
+                                   record("T0137.100.0N", "NOAA Swinoujscie") +
+                                   record("T0433.000.0N", "Krak\xA2w ? 24h"));
+  for (const char* line : {
+           "polska.csv:7: riga vuota: riga saltata\n",
+           "polska.csv:8: modo \"Raw I/Q\" senza demodulazione: importata in modo FM (N)\n",
+           "polska.csv:9: modo \"Demod Off\" senza demodulazione: importata in modo FM (N)\n",
+           "polska.csv:10: riga vuota: riga saltata\n",
+           "qvndb: polska.csv: 6 lettere che la code page 437 non ha scritte come la piu` vicina "
+           "(la prima alla riga 5: \"Płońsk\" -> \"Plonsk\")\n",
+           "qvndb: polska.csv: 1 carattere che la code page 437 non ha scritto come \"?\" "
+           "(alla riga 9: \"☎\" -> \"?\")\n",
+           "qvndb: 4 record scritti in pl.db, 2 righe saltate, 2 righe senza demodulazione in modo FM (N)\n",
+       })
+    EXPECT_TRUE(has(r.err, line)) << line << "\n" << r.err;
+  // Said once each, not once per row.
+  EXPECT_EQ(r.err.find("lettere che"), r.err.rfind("lettere che")) << r.err;
+
+  // The singular forms, and a decomposed accent (n and U+0301) dropped onto its letter.
+  env.write("uno.csv", "Name,Frequency,Mode\r\nPon\xCC\x81sk,145.5,FM\r\n,,,\r\n");
+  Result u = qvndb_cmd({"import", "uno.csv", "uno.db"});
+  EXPECT_EQ(env.read("uno.db"), "0\r\n" + record("T0145.500.0N", "Ponsk"));
+  for (const char* line : {"uno.csv:3: riga vuota: riga saltata\n",
+                           "qvndb: uno.csv: 1 lettera che la code page 437 non ha scritta come la piu` "
+                           "vicina (alla riga 2: \"Pon\xCC\x81sk\" -> \"Ponsk\")\n",
+                           "qvndb: 1 record scritto in uno.db, 1 riga saltata\n"})
+    EXPECT_TRUE(has(u.err, line)) << line << "\n" << u.err;
 }
 
 TEST(Qvndb, CheckReportsEachProblemWithItsLine) {
@@ -284,6 +338,24 @@ TEST(Qvndb, DashIsStandardInputAndOutput) {
   Result c = qvndb_cmd({"check", "-"}, i.out);
   EXPECT_EQ(c.status, 0) << c.out;
   EXPECT_FALSE(env.exists("-"));
+
+  // A list too large to hold in memory is kept aside (in TMPDIR, here the test's folder, with
+  // no name) and read twice as a file is: Windows-1252 found at its end changes its start too.
+  std::string big = "Name,Frequency,Mode\r\n", want = "0\r\n";
+  for (int k = 0; k < 60000; ++k) {
+    big += "Caf\xe9 " + std::to_string(k) + ",145.5,FM\r\n";
+    want += record("T0145.500.0N", "Caf\x82 " + std::to_string(k));
+  }
+  const char* old_tmp = std::getenv("TMPDIR");
+  const std::string saved = old_tmp ? old_tmp : "";
+  ::setenv("TMPDIR", env.dir.c_str(), 1);
+  Result b = qvndb_cmd({"import", "-", "-"}, big);
+  if (old_tmp) ::setenv("TMPDIR", saved.c_str(), 1);
+  else ::unsetenv("TMPDIR");
+  EXPECT_EQ(b.status, 0) << b.err;
+  EXPECT_TRUE(b.out == want) << b.out.substr(0, 200);
+  EXPECT_TRUE(has(b.err, "Windows-1252")) << b.err;
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(env.dir), {}), 0) << "nothing left behind";
 }
 
 // Guards against bytes of a downloaded list (an OSC 52 clipboard write, a title, a reset)
@@ -308,6 +380,42 @@ TEST(Qvndb, TextFromTheListReachesStandardErrorAsGlyphs) {
   EXPECT_TRUE(has(n.err, "x?]0;t?.csv:2:")) << n.err;
 }
 
+// Guards against a list read in parts giving other rows than the whole text: a quote, a CR and
+// its LF or the byte-order mark cut by the end of a part.
+TEST(Qvndb, CsvRowsAreTheSameWhereverAPartEnds) {
+  const std::string texts[] = {
+      "\xEF\xBB\xBFName,Frequency\r\n\"Torre, \"\"Nord\"\"\",145.5\r\nB,\"riga\r\nspezzata\"\n",
+      "a;b\rc;d\r\n\"e\nf\";g\n\n;\n",
+      "x,\"mai chiusa\r\ny,1\r\nz,\"chiusa\"dopo\nw,2",
+      "\"1\n2\n3\n4\n5\n6\n7\n8\n9\n10\",x\ny,3\r",
+      "\"a\nb\" c,d\ne,f",
+  };
+  auto rows = [](const std::string& text, size_t part) {
+    size_t at = 0;
+    qvndb::CsvReader r = part == 0 ? qvndb::CsvReader(text, ',')
+                                   : qvndb::CsvReader(
+                                         [&](std::string& out) {
+                                           if (at >= text.size()) return false;
+                                           out.append(text.substr(at, part));
+                                           at += part;
+                                           return true;
+                                         },
+                                         ',');
+    std::vector<std::string> all;
+    for (qvndb::CsvRow row; r.next(row);) {
+      std::string one = std::to_string(row.line) + (row.unterminated ? "!" : ":");
+      for (const auto& f : row.fields) one += "[" + f + "]";
+      all.push_back(one);
+    }
+    return all;
+  };
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text);
+    const auto whole = rows(text, 0);
+    for (size_t part : {1, 2, 5}) EXPECT_EQ(rows(text, part), whole) << "parts of " << part;
+  }
+}
+
 // Guards against a stray quote swallowing the rows after it without a word.
 TEST(Qvndb, AnUnterminatedQuoteCostsItsRowOnly) {
   TestEnv env;
@@ -323,7 +431,7 @@ TEST(Qvndb, AnUnterminatedQuoteCostsItsRowOnly) {
   Result r = qvndb_cmd({"import", "list.csv", "out.db"});
   EXPECT_EQ(r.status, 1);
   EXPECT_TRUE(has(r.err, "list.csv:3: virgolette non chiuse: riga saltata")) << r.err;
-  EXPECT_TRUE(has(r.err, "18 record scritti in out.db, 1 righe saltate")) << r.err;
+  EXPECT_TRUE(has(r.err, "18 record scritti in out.db, 1 riga saltata\n")) << r.err;
   EXPECT_EQ(env.read("out.db"), want);
   // The same at the end of the text, and in a bookmarks list.
   env.write("end.csv", "Name,Frequency,Mode\r\nA,145.5,FM\r\nB,\"145.6,FM");
@@ -351,7 +459,7 @@ TEST(Qvndb, EverySkippedRowIsCountedWithItsReasonAndValue) {
            "chirp.csv:4: 10489.5 MHz fuori da 100 kHz .. 2032 MHz: riga saltata",
            "chirp.csv:5: 145.00625 MHz non e` sulla griglia di 100 Hz (--round la arrotonda): riga saltata",
            "chirp.csv:6: frequenza \"abc\" non valida: riga saltata",
-           "qvndb: 1 record scritti in c.db, 5 righe saltate",
+           "qvndb: 1 record scritto in c.db, 5 righe saltate\n",
        })
     EXPECT_TRUE(has(c.err, line)) << line << "\n" << c.err;
   env.write("bm.csv", "# Frequency ;  Name ; Modulation ;  Bandwidth; Tags\n"
@@ -376,7 +484,7 @@ TEST(Qvndb, RoundPutsValuesOnTheGridAndSaysSo) {
   EXPECT_EQ(r.status, 1) << r.err;
   EXPECT_TRUE(has(r.err, "bm.csv:2: 33439999 Hz arrotondata a 33440000 Hz")) << r.err;
   EXPECT_TRUE(has(r.err, "bm.csv:6: 99949 Hz fuori da 100 kHz .. 2032 MHz")) << r.err;
-  EXPECT_TRUE(has(r.err, "4 record scritti in out.db, 1 righe saltate, 3 frequenze arrotondate"))
+  EXPECT_TRUE(has(r.err, "4 record scritti in out.db, 1 riga saltata, 3 frequenze arrotondate\n"))
       << r.err;
   EXPECT_EQ(env.read("out.db"), "0\r\n" + record("T0033.440.0N", "gqrx") +
                                     record("T0145.500.0A", "sotto") +
