@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 
+#include "platform/audio/audio.h"
 #include "platform/clock/clock.h"
 #include "platform/process/commands.h"
 #include "platform/terminal/display.h"
@@ -25,6 +26,7 @@ void init_test() {
   set_clock(std::make_unique<VirtualClock>());
   set_keyboard(std::make_unique<ScriptedKeyboard>());
   set_speaker(std::make_unique<RecordingSpeaker>());
+  set_audio(std::make_unique<RecordingAudio>());
   set_display(std::make_unique<NullDisplay>());
   set_runner(std::make_unique<RecordingRunner>());
   set_file_system(std::make_unique<TestFileSystem>());

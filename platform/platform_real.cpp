@@ -12,6 +12,7 @@ void init_real() {
   set_display(make_terminal_display());
   set_keyboard(make_terminal_keyboard());
   set_speaker(make_real_speaker());
+  set_audio(make_sdl_audio());
   set_runner(make_real_runner());
   set_serial_factory(make_device_serial_factory());
   install_signal_handlers();

@@ -6,6 +6,8 @@
 #include "platform/serial/serial.h"
 #include "rig/device_name.h"
 #include "rig/rig_port.h"
+#include "sdr/sdr_port.h"
+#include "sdr/settings.h"
 #include "sim/sim_port.h"
 
 namespace ports {
@@ -21,6 +23,8 @@ void register_backends() {
   // QVN_COMx=hamlib:MODEL[:PATH[@BAUD]] or rigctld:HOST:PORT: a radio through Hamlib.
   for (const char* prefix : {radio::kHamlibPrefix, radio::kRigctldPrefix})
     platform::register_serial_backend(prefix, radio::make_rig_port);
+  // QVN_COMx=sdr:ARGS: an SDR dongle through SoapySDR.
+  platform::register_serial_backend(sdr::kPrefix, sdr::make_sdr_port);
 }
 
 }  // namespace ports

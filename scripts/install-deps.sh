@@ -15,7 +15,7 @@ pkgs=(
   cmake g++ make pkg-config                         # build
   libncurses-dev libsdl2-dev libpng-dev zlib1g-dev  # libraries of the programs
   libhamlib-dev libhamlib-utils                     # radios through Hamlib, rigctld for tests
-  libsoapysdr-dev libfftw3-dev                      # SDR dongles, the simulated one's spectra
+  libsoapysdr-dev libliquid-dev libfftw3-dev        # SDR dongles: device layer, signal chain, FFTs
   console-setup-linux                               # the analyzer's bitmap fonts
   libgtest-dev tmux xvfb xauth libxtst6             # tests
   man-db groff-base                                 # the manual pages' test

@@ -1,0 +1,86 @@
+#include "tests/sdr/fake_device.h"
+
+#include <cmath>
+#include <random>
+#include <thread>
+
+#include "tests/sdr/signals.h"
+
+namespace sdrtest {
+namespace {
+constexpr double kRate = 2.4e6;
+constexpr long long kNsPerS = 1000000000;
+}  // namespace
+
+std::string FakeDevice::open(sdr::DeviceFacts& facts) {
+  ++c_.opens;
+  if (c_.refuse_open) return "nessun dispositivo trovato";
+  facts = sdr::DeviceFacts{};
+  facts.rate_hz = kRate;
+  facts.ranges = {{24e6, 1766e6}};
+  facts.gain_min_db = 0;
+  facts.gain_max_db = 49.6;
+  facts.has_agc = true;
+  facts.has_time = o_.timed;
+  t0_ = Clock::now();
+  next_ = 0;
+  return {};
+}
+
+std::string FakeDevice::tune(double centre_hz, double& actual_hz) {
+  std::lock_guard<std::mutex> lk(mu_);
+  ++c_.retunes;
+  old_centre_ = centre_;
+  centre_ = actual_hz = centre_hz;
+  change_ns_ = now_ns() + o_.settle_ms * 1000000LL;
+  return {};
+}
+
+std::string FakeDevice::set_gain(bool automatic, double db) {
+  c_.auto_gain = automatic;
+  if (!automatic) c_.gain_db = db;
+  return {};
+}
+
+long long FakeDevice::now_ns() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - t0_).count();
+}
+
+sdr::ReadResult FakeDevice::read(sdr::Sample* out, size_t n, int timeout_ms) {
+  sdr::ReadResult r;
+  if (c_.lost) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(timeout_ms));
+    r.kind = sdr::ReadResult::lost;
+    r.why = "nessun campione dal dispositivo";
+    return r;
+  }
+  const long long first_ns = static_cast<long long>(next_ * kNsPerS / kRate);
+  std::this_thread::sleep_until(t0_ + std::chrono::nanoseconds(static_cast<long long>((next_ + n) * kNsPerS / kRate)));
+  double centre;
+  {
+    std::lock_guard<std::mutex> lk(mu_);
+    centre = first_ns >= change_ns_ ? centre_ : old_centre_;
+  }
+  const double gain = c_.auto_gain ? 40.0 : c_.gain_db.load();
+  std::vector<Carrier> cs;
+  for (const FakeEmitter& e : o_.emitters) {
+    const double d = e.hz - centre;
+    if (std::abs(d) > kRate / 2) continue;
+    const double p = e.dbfs + gain - 40;
+    cs.push_back({e.mode, d, p});
+    const char mirrored = e.mode == 'U' ? 'L' : e.mode == 'L' ? 'U' : e.mode;
+    cs.push_back({mirrored, -d, p + o_.image_db});
+  }
+  cs.push_back({'C', 0, o_.spur_dbfs});
+  const auto x = carriers(cs, kRate, n, next_);
+  static thread_local std::mt19937 rng(1);
+  std::normal_distribution<float> noise(0, static_cast<float>(std::sqrt(std::pow(10.0, o_.noise_dbfs / 10) / 2)));
+  for (size_t i = 0; i < n; ++i) out[i] = x[i] + sdr::Sample(noise(rng), noise(rng));
+  next_ += n;
+  r.count = n;
+  r.timed = o_.timed;
+  r.time_ns = first_ns;
+  return r;
+}
+
+}  // namespace sdrtest

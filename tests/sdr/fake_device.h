@@ -1,0 +1,64 @@
+// A device for the port's tests, streaming in real time as a dongle does: carriers at their
+// frequencies (at tuner gain 40 dB; the gain shifts them), noise, the centre spur and each
+// carrier's image mirrored about the centre 40 dB down. A retune shows in the samples from its
+// time plus `settle_ms` on; before that they are the old tuning's. It can be made to stream
+// without sample times, to refuse to open, or to stop streaming (a dongle pulled out).
+#pragma once
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "sdr/device.h"
+
+namespace sdrtest {
+
+struct FakeEmitter {
+  double hz;
+  char mode;
+  double dbfs;  // at tuner gain 40 dB
+};
+
+struct FakeOptions {
+  std::vector<FakeEmitter> emitters;
+  bool timed = true;
+  int settle_ms = 10;
+  double noise_dbfs = -125;  // over the whole capture
+  double spur_dbfs = -40;
+  double image_db = -40;
+};
+
+// What the test sees of the device, shared with it.
+struct FakeControl {
+  std::atomic<bool> refuse_open{false};
+  std::atomic<bool> lost{false};
+  std::atomic<int> opens{0};
+  std::atomic<int> retunes{0};
+  std::atomic<double> gain_db{0};
+  std::atomic<bool> auto_gain{false};
+};
+
+class FakeDevice : public sdr::Device {
+ public:
+  FakeDevice(FakeOptions o, FakeControl& c) : o_(std::move(o)), c_(c) {}
+  std::string open(sdr::DeviceFacts& facts) override;
+  void close() override {}
+  std::string tune(double centre_hz, double& actual_hz) override;
+  std::string set_gain(bool automatic, double db) override;
+  std::string set_ppm(double) override { return "non supportato"; }
+  long long now_ns() override;
+  sdr::ReadResult read(sdr::Sample* out, size_t n, int timeout_ms) override;
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  FakeOptions o_;
+  FakeControl& c_;
+  Clock::time_point t0_;
+  size_t next_ = 0;  // the next sample's number
+  std::mutex mu_;
+  double centre_ = 100e6, old_centre_ = 100e6;
+  long long change_ns_ = 0;  // the new centre shows from here
+};
+
+}  // namespace sdrtest

@@ -1,0 +1,257 @@
+// The SDR port over a fake device streaming in real time: the bytes the programs write, the
+// letters they read back, row 25's texts, the audio played.
+#include "sdr/sdr_port.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "platform/audio/audio.h"
+#include "common/command_string.h"
+#include "platform/platform.h"
+#include "sdr/levels.h"
+#include "tests/sdr/fake_device.h"
+#include "tests/sdr/signals.h"
+
+namespace {
+
+using sdrtest::FakeEmitter;
+using sdrtest::FakeOptions;
+
+constexpr double kStrong = -2;  // "P"
+const double kK = sdr::emitter_dbfs(10);
+
+class Port : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::init_test();
+    auto a = std::make_unique<platform::RecordingAudio>();
+    audio = a.get();
+    platform::set_audio(std::move(a));
+  }
+  void open(FakeOptions o, sdr::Settings s = {}) {
+    port = std::make_unique<sdr::SdrPort>(0, "sdr:driver=fake", s, std::make_unique<sdrtest::FakeDevice>(o, ctl));
+    ASSERT_TRUE(port->init(0xC7));
+  }
+  void send(const std::string& msg) {
+    for (char c : msg) port->write_data(static_cast<uint8_t>(c));
+    port->write_data('\r');
+  }
+  // One level request as the link makes it.
+  int16_t level() {
+    send("Y");
+    return port->read_data();
+  }
+  // The reply to a request after tuning `cmd`, asking again while none comes.
+  char level_at(const std::string& cmd) {
+    send(cmd);
+    for (int i = 0; i < 5; ++i)
+      if (int16_t v = level(); v != platform::kNoReply) return static_cast<char>(v);
+    return '?';
+  }
+
+  sdrtest::FakeControl ctl;
+  platform::RecordingAudio* audio = nullptr;
+  std::unique_ptr<sdr::SdrPort> port;
+};
+
+TEST_F(Port, ACarrierReadsItsLetterAtItsChannelAndNoneBesideIt) {
+  // Guards against a level read at the wrong place (the centre spur, a neighbour's channel)
+  // or through a filter too wide for its mode.
+  open({.emitters = {{145.050e6, 'N', kK}, {120.000e6, 'A', sdr::emitter_dbfs(4)}, {7.1e6 + 50e6, 'U', kStrong}}});
+  struct Row {
+    const char* cmd;
+    char want;
+  };
+  const Row rows[] = {
+      {"T0145.000.0N", '%'}, {"T0145.025.0N", '%'}, {"T0145.050.0N", 'K'}, {"T0145.075.0N", '%'},
+      {"T0145.100.0N", '%'}, {"T0120.000.0A", 'E'}, {"T0119.975.0A", '%'}, {"T0120.025.0A", '%'},
+      {"T0057.100.0U", 'P'}, {"T0057.075.0U", '%'}, {"T0057.125.0U", '%'}, {"T0300.000.0W", '%'},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.cmd);
+    EXPECT_EQ(level_at(r.cmd), r.want);
+  }
+}
+
+TEST_F(Port, ARetuneNeverAnswersTheOldChannelsLevel) {
+  // Guards against samples from before a retune (still in the device's buffers or the
+  // filters) measured for the new channel, with and without the device's sample times.
+  for (bool timed : {true, false}) {
+    SCOPED_TRACE(timed ? "timed" : "untimed");
+    open({.emitters = {{145.050e6, 'N', kStrong}}, .timed = timed});
+    int wrong = 0;
+    for (int i = 0; i < 40; ++i) {
+      const bool strong = i % 2 == 0;
+      wrong += level_at(strong ? "T0145.050.0N" : "T0430.000.0N") != (strong ? 'P' : '%');
+    }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_GE(ctl.retunes, 40);
+    port.reset();
+  }
+}
+
+TEST_F(Port, AStrongCarriersImageIsNotTakenForACarrier) {
+  // Guards against the image the dongle makes of a strong carrier, mirrored about the centre,
+  // read as a carrier at the mirrored channel of the same capture.
+  open({.emitters = {{145.000e6, 'N', kStrong}}});
+  ASSERT_EQ(level_at("T0145.000.0N"), 'P');
+  // An upward start puts the channel at the low end of the usable capture: its image then
+  // falls twice that far up, inside the same capture.
+  const double s = sdr::bandwidth_hz('N') / 2 + sdr::mode_figures('N').transition_hz;
+  const double u = 2.4e6 * sdr::kUsableFraction / 2 - s;
+  const std::string image = cmdstring::format('T', static_cast<int32_t>(std::lround((145.000e6 + 2 * u) / 100)), 'N');
+  const int before = ctl.retunes;
+  EXPECT_EQ(level_at(image), '%') << image;
+  EXPECT_GT(ctl.retunes, before) << "measured again from the other side";
+}
+
+TEST_F(Port, AChannelOutsideTheDevicesRangeAnswersNoSignalAndSaysWhy) {
+  // Guards against a refused channel that hangs a scan (no reply, asked again and again) or is
+  // taken for a broken line.
+  open({});
+  EXPECT_EQ(level_at("T0010.000.0A"), '%');
+  EXPECT_EQ(port->line_error(), "Il ricevitore SDR non riceve questa frequenza");
+  EXPECT_FALSE(port->line_broken());
+  EXPECT_EQ(level_at("T0145.000.0N"), '%');
+  EXPECT_EQ(port->line_error(), "");
+}
+
+TEST_F(Port, TheAttenuatorAndTheCalibrationMoveTheLevel) {
+  // Guards against an attenuator that changes nothing, and a calibration added the wrong way.
+  struct Row {
+    const char* name;
+    const char* cmd;
+    double cal;
+    double want_dbfs;
+  };
+  const Row rows[] = {
+      {"plain", "T0145.050.0N", 0, kK},
+      {"attenuator", "R0145.050.0N", 0, kK - sdr::kAttenuatorDb},
+      {"calibration +12", "T0145.050.0N", 12, kK + 12},
+      {"calibration -12", "T0145.050.0N", -12, kK - 12},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    sdr::Settings s;
+    s.calibration_db = r.cal;
+    open({.emitters = {{145.050e6, 'N', kK}}}, s);
+    EXPECT_EQ(level_at(r.cmd), sdr::level_letter(r.want_dbfs));
+    port.reset();
+  }
+}
+
+TEST_F(Port, ADeviceThatStopsIsABrokenLineAndIsOpenedAgainOnceBack) {
+  // Guards against a pulled dongle read as no signal, never said, or never reached again.
+  open({.emitters = {{145.050e6, 'N', kK}}});
+  ASSERT_EQ(level_at("T0145.050.0N"), 'K');
+  ctl.lost = true;
+  for (int i = 0; i < 50 && !port->line_broken(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(port->line_broken());
+  EXPECT_EQ(port->line_error().rfind("SDR non risponde: ", 0), 0u) << port->line_error();
+  EXPECT_EQ(level(), platform::kNoReply);
+  const int opens = ctl.opens;
+  ctl.lost = false;
+  for (int i = 0; i < 60 && port->line_broken(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_FALSE(port->line_broken());
+  EXPECT_GT(ctl.opens, opens);
+  EXPECT_EQ(level_at("T0145.050.0N"), 'K');
+}
+
+TEST_F(Port, ADeviceThatCannotBeOpenedOrABadSettingIsSaid) {
+  // Guards against a failed open passed over in silence, or a bad setting taken as a device
+  // argument.
+  ctl.refuse_open = true;
+  port = std::make_unique<sdr::SdrPort>(0, "sdr:driver=fake", sdr::Settings{}, std::make_unique<sdrtest::FakeDevice>(FakeOptions{}, ctl));
+  EXPECT_FALSE(port->init(0xC7));
+  EXPECT_EQ(port->error(), "SDR non apribile (QVN_COM1=sdr:driver=fake): nessun dispositivo trovato");
+  auto bad = sdr::make_sdr_port(1, "sdr:driver=fake,gain=forte");
+  EXPECT_FALSE(bad->init(0xC7));
+  EXPECT_EQ(bad->error(), "QVN_COM2=sdr:driver=fake,gain=forte: gain=forte non valido (dB o auto)");
+}
+
+TEST_F(Port, TheAudioCarriesTheToneBehindTheSquelch) {
+  // Guards against audio that does not follow the tuning, plays noise with the squelch
+  // closed, or plays when switched off.
+  open({.emitters = {{145.050e6, 'N', kK}}});
+  ASSERT_EQ(level_at("T0145.050.0N"), 'K');
+  std::this_thread::sleep_for(std::chrono::milliseconds(600));
+  std::vector<int16_t> heard = audio->samples();
+  ASSERT_GT(heard.size(), 9600u);
+  heard.erase(heard.begin(), heard.end() - 9600);
+  EXPECT_NEAR(sdrtest::tone_hz(heard, platform::kAudioRate), 1000, 20);
+
+  ASSERT_EQ(level_at("T0145.150.0N"), '%');
+  const size_t at = audio->samples().size();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const std::vector<int16_t> all = audio->samples();
+  ASSERT_GT(all.size(), at + 4800);
+  // The filters' and the squelch's memory of the carrier is gone within 20 ms.
+  for (size_t i = at + 960; i < all.size(); ++i) ASSERT_EQ(all[i], 0) << "sample " << i;
+  port.reset();
+
+  sdr::Settings off;
+  off.audio = false;
+  auto quiet = std::make_unique<platform::RecordingAudio>();
+  platform::RecordingAudio* q = quiet.get();
+  platform::set_audio(std::move(quiet));
+  open({.emitters = {{145.050e6, 'N', kK}}}, off);
+  ASSERT_EQ(level_at("T0145.050.0N"), 'K');
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_FALSE(q->is_open());
+  EXPECT_TRUE(q->samples().empty());
+}
+
+TEST_F(Port, WithoutAnAudioDeviceTheFunctionsGoOnWithOneNote) {
+  // Guards against a missing sound device that stops the port, or is never said.
+  audio->set_open_error("nessun dispositivo audio");
+  open({.emitters = {{145.050e6, 'N', kK}}});
+  EXPECT_EQ(port->line_error(), "") << "said once a function talks to the receiver";
+  EXPECT_EQ(level_at("T0145.050.0N"), 'K');
+  EXPECT_EQ(port->line_error(), "Audio non disponibile: nessun dispositivo audio");
+  EXPECT_FALSE(port->line_broken());
+}
+
+TEST(SdrSettings, TheSuitesSettingsAreTakenOutOfTheDeviceArguments) {
+  // Guards against a setting of the suite's handed to SoapySDR (a driver refusing an unknown
+  // key), a device argument lost, or a bad value taken.
+  struct Row {
+    const char* name;
+    bool ok;
+    const char* args;
+    const char* why;
+  };
+  const Row rows[] = {
+      {"sdr:driver=rtlsdr", true, "driver=rtlsdr", ""},
+      {"sdr:driver=rtlsdr, serial=00000001 ,gain=32.8,ppm=-52,cal=-6,squelch=C,audio=off", true,
+       "driver=rtlsdr,serial=00000001", ""},
+      {"sdr:gain=auto,driver=airspy", true, "driver=airspy", ""},
+      {"sdr:", true, "", ""},
+      {"sdr:driver=x,gain=", false, "", "gain= non valido (dB o auto)"},
+      {"sdr:driver=x,ppm=1e9", false, "", "ppm=1e9 non valido (parti per milione)"},
+      {"sdr:driver=x,squelch=Q", false, "", "squelch=Q non valido (una lettera da A a P)"},
+      {"sdr:driver=x,audio=si", false, "", "audio=si non valido (on o off)"},
+      {"sdr:driver=x,cal=nan", false, "", "cal=nan non valido (dB)"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    sdr::Settings s;
+    std::string why;
+    ASSERT_EQ(sdr::parse_settings(r.name, s, why), r.ok);
+    EXPECT_EQ(why, r.why);
+    if (r.ok) {
+      EXPECT_EQ(s.device_args, r.args);
+    }
+  }
+  sdr::Settings s;
+  std::string why;
+  ASSERT_TRUE(sdr::parse_settings("sdr:gain=32.8,ppm=-52,cal=-6,squelch=C,audio=off", s, why));
+  EXPECT_FALSE(s.auto_gain);
+  EXPECT_EQ(s.gain_db, 32.8);
+  EXPECT_EQ(s.ppm, -52);
+  EXPECT_EQ(s.calibration_db, -6);
+  EXPECT_EQ(s.squelch, 'C');
+  EXPECT_FALSE(s.audio);
+}
+
+}  // namespace
