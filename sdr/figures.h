@@ -13,7 +13,7 @@ namespace sdr {
 
 // Tuning and measurement.
 inline constexpr int kSettleMs = 20;        // after a retune, before samples count (from the device's time)
-inline constexpr int kUntimedFlushMs = 100;  // a device without sample times: its buffers, dropped too
+inline constexpr int kUntimedBacklogMs = 1000;  // a device without sample times, after it dropped some: its buffers
 inline constexpr int kMeasureMs = 10;       // a level is the mean power over this long
 inline constexpr int kReplyWindowMs = 300;  // a level request waits this long for its reading
 inline constexpr int kReadBlockMs = 2;      // the stream is read in blocks of about this long

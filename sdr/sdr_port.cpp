@@ -178,6 +178,9 @@ void SdrPort::open_device(std::unique_lock<std::mutex>& lk, bool for_init) {
     centre_known_ = false;
     tuned_.reset();
     stream_ns_ = valid_from_ns_ = 0;
+    read_count_ = 0;
+    anchor_count_ = 0;
+    anchor_ = Clock::now();
     if (why.empty()) why = set_gain(false);
     if (!why.empty()) device_->close();
   }
@@ -214,11 +217,20 @@ std::string SdrPort::set_gain(bool attenuator) {
   if (attenuated_ == attenuator) return {};
   attenuated_ = attenuator;
   // A new gain counts from when the tuner has settled on it, as a retune.
-  valid_from_ns_ = std::max(valid_from_ns_, (facts_.has_time ? device_->now_ns() : stream_ns_ + ns_of(kUntimedFlushMs / 1000.0)) +
-                                                ns_of(kSettleMs / 1000.0));
+  valid_from_ns_ = std::max(valid_from_ns_, device_now_ns() + ns_of(kSettleMs / 1000.0));
   if (!attenuator) return device_->set_gain(settings_.auto_gain, settings_.gain_db);
   const double base = settings_.auto_gain ? kDefaultGainDb : settings_.gain_db;
   return device_->set_gain(false, std::max(facts_.gain_min_db, base - kAttenuatorDb));
+}
+
+long long SdrPort::captured() const {
+  const double s = std::chrono::duration<double>(Clock::now() - anchor_).count();
+  return anchor_count_ + static_cast<long long>(s * facts_.rate_hz);
+}
+
+long long SdrPort::device_now_ns() {
+  if (facts_.has_time) return device_->now_ns();
+  return static_cast<long long>(std::llround(static_cast<double>(captured()) * kNsPerS / facts_.rate_hz));
 }
 
 bool SdrPort::in_range(double hz) const {
@@ -232,8 +244,7 @@ bool SdrPort::retune(double centre_hz) {
   if (!device_->tune(centre_hz / correction_, actual).empty()) return false;
   centre_hz_ = actual * correction_;
   centre_known_ = true;
-  const long long now = facts_.has_time ? device_->now_ns() : stream_ns_ + ns_of(kUntimedFlushMs / 1000.0);
-  valid_from_ns_ = std::max(valid_from_ns_, now + ns_of(kSettleMs / 1000.0));
+  valid_from_ns_ = std::max(valid_from_ns_, device_now_ns() + ns_of(kSettleMs / 1000.0));
   return true;
 }
 
@@ -351,9 +362,20 @@ std::string SdrPort::read_block() {
   block_.resize(n);
   const ReadResult r = device_->read(block_.data(), n, kReadTimeoutMs);
   if (r.kind == ReadResult::lost) return r.why;
-  if (r.kind == ReadResult::overflow || r.count == 0) return {};
-  const long long t0 = r.timed ? r.time_ns : stream_ns_;
   const double ns_per_sample = kNsPerS / facts_.rate_hz;
+  if (r.kind == ReadResult::overflow) {
+    // The device dropped samples: assume its buffers full behind the next ones.
+    anchor_ = Clock::now();
+    anchor_count_ = read_count_ + static_cast<long long>(facts_.rate_hz * kUntimedBacklogMs / 1000);
+    return {};
+  }
+  if (r.count == 0) return {};
+  const long long t0 = r.timed ? r.time_ns : static_cast<long long>(std::llround(static_cast<double>(read_count_) * ns_per_sample));
+  read_count_ += static_cast<long long>(r.count);
+  if (captured() < read_count_) {
+    anchor_ = Clock::now();
+    anchor_count_ = read_count_;
+  }
   stream_ns_ = t0 + static_cast<long long>(std::llround(static_cast<double>(r.count) * ns_per_sample));
   if (!tuned_ || stream_ns_ <= valid_from_ns_) return {};
   const size_t skip = t0 >= valid_from_ns_

@@ -87,6 +87,8 @@ class SdrPort : public platform::SerialPort {
   bool retune(double centre_hz);
   std::string set_gain(bool attenuator);
   bool in_range(double hz) const;
+  long long captured() const;  // samples made by now, untimed
+  long long device_now_ns();
   std::string read_block();
   void measure(const Sample* x, size_t n, const Chain::Output& out);
   bool measurement_done(double& dbfs);
@@ -143,6 +145,11 @@ class SdrPort : public platform::SerialPort {
   std::optional<bool> attenuated_;      // the gain as last set
   double correction_ = 1;               // crystal's factor the device does not correct itself
   long long stream_ns_ = 0;             // the time of the next sample
+  // A device without sample times: its samples are numbered as read, and those made by now
+  // are reckoned from the wall clock since an anchor (moved when the reckoning falls behind
+  // the reads, or the device drops samples).
+  long long read_count_ = 0, anchor_count_ = 0;
+  std::chrono::steady_clock::time_point anchor_;
   long long valid_from_ns_ = 0;         // samples before this are not the channel's
   Measurement m_;
   std::vector<Sample> block_;

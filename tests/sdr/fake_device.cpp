@@ -10,6 +10,8 @@ namespace sdrtest {
 namespace {
 constexpr double kRate = 2.4e6;
 constexpr long long kNsPerS = 1000000000;
+constexpr int kBehindMs = 500;
+constexpr size_t kTonePeriod = 2400;  // samples of the 1000 Hz tone at 2.4 MS/s
 }  // namespace
 
 std::string FakeDevice::open(sdr::DeviceFacts& facts) {
@@ -54,28 +56,45 @@ sdr::ReadResult FakeDevice::read(sdr::Sample* out, size_t n, int timeout_ms) {
     r.why = "nessun campione dal dispositivo";
     return r;
   }
+  // A reader more than kBehindMs late loses what it missed, as a dongle's full buffers do.
+  const auto due = [&](size_t k) { return t0_ + std::chrono::nanoseconds(static_cast<long long>(k * kNsPerS / kRate)); };
+  if (Clock::now() - due(next_) > std::chrono::milliseconds(kBehindMs)) {
+    next_ = static_cast<size_t>(std::chrono::duration<double>(Clock::now() - t0_).count() * kRate);
+    r.kind = sdr::ReadResult::overflow;
+    return r;
+  }
   const long long first_ns = static_cast<long long>(next_ * kNsPerS / kRate);
-  std::this_thread::sleep_until(t0_ + std::chrono::nanoseconds(static_cast<long long>((next_ + n) * kNsPerS / kRate)));
+  std::this_thread::sleep_until(due(next_ + n));
   double centre;
   {
     std::lock_guard<std::mutex> lk(mu_);
     centre = first_ns >= change_ns_ ? centre_ : old_centre_;
   }
   const double gain = c_.auto_gain ? 40.0 : c_.gain_db.load();
-  std::vector<Carrier> cs;
-  for (const FakeEmitter& e : o_.emitters) {
-    const double d = e.hz - centre;
-    if (std::abs(d) > kRate / 2) continue;
-    const double p = e.dbfs + gain - 40;
-    cs.push_back({e.mode, d, p});
-    const char mirrored = e.mode == 'U' ? 'L' : e.mode == 'L' ? 'U' : e.mode;
-    cs.push_back({mirrored, -d, p + o_.image_db});
+  // Each carrier (and its image) as its modulation, one period of the tone held in a table,
+  // turned to its place by a rotator: cheap enough to stream on a loaded machine.
+  if (voices_.empty()) {
+    for (const FakeEmitter& e : o_.emitters) {
+      const char mirrored = e.mode == 'U' ? 'L' : e.mode == 'L' ? 'U' : e.mode;
+      voices_.push_back({e.hz, false, e.dbfs, carriers({{e.mode, 0, 0}}, kRate, kTonePeriod), {}});
+      voices_.push_back({e.hz, true, e.dbfs + o_.image_db, carriers({{mirrored, 0, 0}}, kRate, kTonePeriod), {}});
+    }
   }
-  cs.push_back({'C', 0, o_.spur_dbfs});
-  const auto x = carriers(cs, kRate, n, next_);
+  for (size_t i = 0; i < n; ++i) out[i] = 0;
+  std::vector<sdr::Sample> v(n);
+  for (Voice& voice : voices_) {
+    const double d = voice.image ? centre - voice.hz : voice.hz - centre;
+    if (std::abs(d) > kRate / 2) continue;
+    const float amp = static_cast<float>(std::sqrt(std::pow(10.0, (voice.dbfs + gain - 40) / 10)));
+    for (size_t i = 0; i < n; ++i) v[i] = voice.table[(next_ + i) % kTonePeriod] * amp;
+    voice.turn.set_frequency(d / kRate);
+    voice.turn.mix(v.data(), v.data(), n);
+    for (size_t i = 0; i < n; ++i) out[i] += v[i];
+  }
+  const float spur = static_cast<float>(std::sqrt(std::pow(10.0, o_.spur_dbfs / 10)));
   static thread_local std::mt19937 rng(1);
   std::normal_distribution<float> noise(0, static_cast<float>(std::sqrt(std::pow(10.0, o_.noise_dbfs / 10) / 2)));
-  for (size_t i = 0; i < n; ++i) out[i] = x[i] + sdr::Sample(noise(rng), noise(rng));
+  for (size_t i = 0; i < n; ++i) out[i] += sdr::Sample(spur + noise(rng), noise(rng));
   next_ += n;
   r.count = n;
   r.timed = o_.timed;

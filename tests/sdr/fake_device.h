@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "sdr/device.h"
+#include "sdr/rotator.h"
 
 namespace sdrtest {
 
@@ -59,6 +60,14 @@ class FakeDevice : public sdr::Device {
   std::mutex mu_;
   double centre_ = 100e6, old_centre_ = 100e6;
   long long change_ns_ = 0;  // the new centre shows from here
+  struct Voice {
+    double hz;
+    bool image;  // mirrored about the centre
+    double dbfs;
+    std::vector<sdr::Sample> table;  // one period of the modulation at 0 Hz
+    sdr::Rotator turn;
+  };
+  std::vector<Voice> voices_;
 };
 
 }  // namespace sdrtest

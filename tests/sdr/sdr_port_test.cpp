@@ -80,12 +80,10 @@ TEST_F(Port, ARetuneNeverAnswersTheOldChannelsLevel) {
   for (bool timed : {true, false}) {
     SCOPED_TRACE(timed ? "timed" : "untimed");
     open({.emitters = {{145.050e6, 'N', kStrong}}, .timed = timed});
-    int wrong = 0;
     for (int i = 0; i < 40; ++i) {
       const bool strong = i % 2 == 0;
-      wrong += level_at(strong ? "T0145.050.0N" : "T0430.000.0N") != (strong ? 'P' : '%');
+      EXPECT_EQ(level_at(strong ? "T0145.050.0N" : "T0430.000.0N"), strong ? 'P' : '%') << "request " << i;
     }
-    EXPECT_EQ(wrong, 0);
     EXPECT_GE(ctl.retunes, 40);
     port.reset();
   }
