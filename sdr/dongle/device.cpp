@@ -155,12 +155,18 @@ int Device::readStream(SoapySDR::Stream* stream, void* const* buffs, size_t num_
 void Device::fill(std::complex<float>* out, size_t n) {
   const int64_t end = next_ + static_cast<int64_t>(n);
   while (next_ < end) {
-    while (changes_.size() > 1 && first_after(changes_[1].from_ns) <= next_) changes_.erase(changes_.begin());
+    prune(time_of(next_));
     const int64_t stop = changes_.size() > 1 ? std::min(end, first_after(changes_[1].from_ns)) : end;
     gen_.fill(out, static_cast<size_t>(stop - next_), next_, time_of(next_), changes_.front().tuning);
     out += stop - next_;
     next_ = stop;
   }
+}
+
+void Device::prune(int64_t t) {
+  auto held = changes_.begin();  // the last change heard by time t
+  while (held + 1 != changes_.end() && first_after((held + 1)->from_ns) <= first_after(t)) ++held;
+  changes_.erase(changes_.begin(), held);
 }
 
 template <class F>
@@ -169,7 +175,11 @@ void Device::retune(F&& edit) {
   Tuning t = wanted();
   edit(t);
   if (t == wanted()) return;
-  changes_.push_back({now_ns() + settle_ns_, t});
+  const int64_t now = now_ns();
+  // What no read can reach any more goes: before the next sample, or before now when idle or
+  // so far behind that the next read overflows.
+  prune(active_ ? std::max(time_of(next_), now - kOverflowLagNs) : now);
+  changes_.push_back({now + settle_ns_, t});
 }
 
 std::vector<std::string> Device::listAntennas(int direction, size_t channel) const {

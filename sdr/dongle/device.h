@@ -85,6 +85,7 @@ class Device final : public SoapySDR::Device {
   Tuning wanted() const { return changes_.back().tuning; }  // under mu_
   template <class F>
   void retune(F&& edit);
+  void prune(int64_t t);  // drops the changes overtaken by time t
   int64_t time_of(int64_t n) const;     // the time of stream sample n
   int64_t first_after(int64_t t) const;  // the first stream sample at or after time t
   void fill(std::complex<float>* out, size_t n);

@@ -159,6 +159,13 @@ TEST(DongleSpectrum, EachCarrierAtItsFrequencyAndLevelInItsModesBand) {
     EXPECT_NEAR(s.dbfs(r.offset + b.lo, r.offset + b.hi), sdr::emitter_dbfs(r.level), 1.0);
     EXPECT_NEAR(s.centroid(r.offset + b.lo, r.offset + b.hi), r.offset + b.centroid, 100);
   }
+  // The tone and its depth or deviation: AM's sideband at 1 kHz is 12 dB under the carrier
+  // (50 %), narrow FM's first pair holds J1(2.5)^2 of the power, and wide FM's instantaneous
+  // frequency is within 37.5 kHz of the carrier a third of the time (75 kHz deviation).
+  const double am = sdr::emitter_dbfs(10), nfm = sdr::emitter_dbfs(9), wfm = sdr::emitter_dbfs(12);
+  EXPECT_NEAR(s.dbfs(301e3 - 50, 301e3 + 50), am - 10 * std::log10(1.125) - 12.04, 0.5);
+  EXPECT_NEAR(s.dbfs(451e3 - 50, 451e3 + 50), nfm + 10 * std::log10(0.4971 * 0.4971), 0.5);
+  EXPECT_NEAR(s.dbfs(-600e3 - 37.5e3, -600e3 + 37.5e3), wfm + 10 * std::log10(1.0 / 3), 0.5);
   // The image of the wide FM carrier, mirrored about the centre 40 dB down.
   const ModeBand w = band_of('W');
   EXPECT_NEAR(s.dbfs(600e3 + w.lo, 600e3 + w.hi), sdr::emitter_dbfs(12) - 40, 1.5);
@@ -178,6 +185,29 @@ TEST(DongleSpectrum, TheBuiltInPlansCarriers) {
     const double off = r.mhz * 1e6 - centre;
     const ModeBand b = band_of('N');
     EXPECT_NEAR(s.dbfs(off + b.lo, off + b.hi), sdr::emitter_dbfs(r.level - 'A'), 1.0);
+  }
+}
+
+// A rate other than the widest must keep carriers at their offsets and strengths (the tone's
+// table repeats in a whole number of samples at every whole kHz).
+TEST(DongleSpectrum, OtherRatesKeepEachCarrierInPlace) {
+  TestEnv env;
+  const std::string args = plan_args(env, "400.1000 N 12000 K\n400.3000 C 500 L\n");
+  const struct {
+    double rate;
+    bool wide_enough;  // the CW carrier at +300 kHz is inside
+  } rows[] = {{2.048e6, true}, {1.024e6, true}, {250e3, false}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.rate);
+    Probe p(args, 400e6, r.rate);
+    const Spectrum s(p.read(r.rate > 1e6 ? kFftSize : kFftSize / 4).samples, r.rate);
+    const ModeBand n = band_of('N');
+    EXPECT_NEAR(s.dbfs(100e3 + n.lo, 100e3 + n.hi), sdr::emitter_dbfs(10), 1.0);
+    EXPECT_NEAR(s.centroid(100e3 + n.lo, 100e3 + n.hi), 100e3, 100);
+    EXPECT_NEAR(s.dbfs(101e3 - 50, 101e3 + 50), sdr::emitter_dbfs(10) + 10 * std::log10(0.4971 * 0.4971), 0.5);
+    if (r.wide_enough) {
+      EXPECT_NEAR(s.dbfs(300e3 - 250, 300e3 + 250), sdr::emitter_dbfs(11), 1.0);
+    }
   }
 }
 
