@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <string_view>
 
 #include "platform/real_backends.h"
 
@@ -38,8 +39,9 @@ speed_t speed_of(int baud) {
 std::string reason_of(const std::string& device, int err) {
   switch (err) {
     case ENOENT:
+      return "file o directory inesistente";
     case ENOTDIR:
-      return "dispositivo inesistente";
+      return "percorso non valido: una sua parte non e` una directory";
     case ENXIO:
     case ENODEV:
     case EIO:
@@ -302,21 +304,44 @@ bool configure_line(int fd, uint8_t params) {
   return true;
 }
 
-std::string serial_broken_error(int port, const std::string& device, int err) {
-  std::string var = port == 0 ? "QVN_COM1" : "QVN_COM2";
-  std::string head = "Linea COM" + std::to_string(port + 1) + " (" + var + "=" + device + ") interrotta";
-  std::string line = head + ": " + broken_reason(err);
-  if (line.size() > 78) line = head;
-  if (line.size() > 78) line = var + "=" + device + ": linea interrotta";
+std::string shorten_middle(const std::string& s, size_t width) {
+  static constexpr std::string_view kCut = "...";
+  width = std::max(width, kCut.size() + 2);
+  if (s.size() <= width) return s;
+  const size_t keep = width - kCut.size();
+  const size_t head = keep / 3;  // the end of a path tells devices apart: it keeps more
+  return s.substr(0, head) + std::string(kCut) + s.substr(s.size() - (keep - head));
+}
+
+std::string device_message(const std::string& device, std::initializer_list<DeviceForm> forms) {
+  const DeviceForm* form = nullptr;
+  for (const DeviceForm& f : forms) {
+    form = &f;
+    if (f.before.size() + device.size() + f.after.size() <= kMessageWidth) break;
+  }
+  if (!form) return device;
+  const size_t around = form->before.size() + form->after.size();
+  std::string line = form->before +
+                     shorten_middle(device, around < kMessageWidth ? kMessageWidth - around : 0) +
+                     form->after;
+  if (line.size() > kMessageWidth) line.resize(kMessageWidth);  // only a reason too long to fit
   return line;
 }
 
+std::string serial_broken_error(int port, const std::string& device, int err) {
+  const std::string var = port == 0 ? "QVN_COM1" : "QVN_COM2";
+  const std::string reason = broken_reason(err);
+  const std::string line = "Linea COM" + std::to_string(port + 1) + " (";
+  return device_message(device, {{line + var + "=", ") interrotta: " + reason}, {line, ") interrotta: " + reason}});
+}
+
+std::string serial_open_reason(const std::string& device, int err) { return reason_of(device, err); }
+
 std::string serial_open_error(int port, const std::string& device, int err) {
-  std::string var = port == 0 ? "QVN_COM1" : "QVN_COM2";
-  std::string reason = reason_of(device, err);
-  std::string line = "Porta COM" + std::to_string(port + 1) + " (" + var + "=" + device + "): " + reason;
-  if (line.size() > 78) line = var + "=" + device + ": " + reason;
-  return line;
+  const std::string var = port == 0 ? "QVN_COM1" : "QVN_COM2";
+  const std::string reason = reason_of(device, err);
+  return device_message(device, {{"Porta COM" + std::to_string(port + 1) + " (" + var + "=", "): " + reason},
+                                 {var + "=", ": " + reason}});
 }
 
 std::unique_ptr<SerialPort> make_termios_port(int port, const std::string& device) {

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -15,10 +16,23 @@ namespace platform {
 // descriptor is not a terminal or refuses the settings.
 bool configure_line(int fd, uint8_t params);
 
-// The message for a device of port 0/1 that could not be opened or set up (errno `err`),
-// in one line of at most 78 columns where the device name allows it.
+// Messages fit the message line: 78 columns.
+inline constexpr size_t kMessageWidth = 78;
+// `s` cut to `width` characters by leaving out its middle, shown as "...".
+std::string shorten_middle(const std::string& s, size_t width);
+// A message that names a device: the first form (the text before and after the device) in
+// which the whole device fits, else the last with the device shortened in the middle to fit;
+// the device is never left out.
+struct DeviceForm {
+  std::string before, after;
+};
+std::string device_message(const std::string& device, std::initializer_list<DeviceForm> forms);
+
+// Why a device could not be opened or set up (errno `err`), in the operator's words.
+std::string serial_open_reason(const std::string& device, int err);
+// The message for a device of port 0/1 that could not be opened or set up (errno `err`).
 std::string serial_open_error(int port, const std::string& device, int err);
-// The message for a line that stopped working (errno `err`, 0 for a hang-up), likewise.
+// The message for a line that stopped working (errno `err`, 0 for a hang-up).
 std::string serial_broken_error(int port, const std::string& device, int err);
 
 // The simulator's side of a line: the master of a pseudo-terminal or a serial device.

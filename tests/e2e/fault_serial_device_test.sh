@@ -12,7 +12,7 @@ qvnmain="$(e2e_program qvnmain)"
 qvnanl="$(e2e_program qvnanl)"
 printf 'T0145.500.0N\r\n' >"$E2E_DIR/plain.txt"
 
-for row in "/nonexistent/ttyS0:dispositivo inesistente" "/dev/null:non e\` una porta seriale" \
+for row in "/nonexistent/ttyS0:file o directory inesistente" "/dev/null:non e\` una porta seriale" \
   "$E2E_DIR/plain.txt:non e\` una porta seriale"; do
   dev="${row%%:*}"
   reason="${row#*:}"
@@ -35,7 +35,7 @@ for row in "/nonexistent/ttyS0:dispositivo inesistente" "/dev/null:non e\` una p
   e2e_keys Enter
   e2e_wait_row 7 "║->  COM_1  <-║" || e2e_fail "Porte did not open on COM_1 ($dev)"
   e2e_keys Down Enter
-  e2e_wait_row 25 "QVN_COM2=/nonexistent/ttyS1): dispositivo inesistente" ||
+  e2e_wait_row 25 "QVN_COM2=/nonexistent/ttyS1): file o directory inesistente" ||
     e2e_fail "no message for COM_2 ($dev)"
   e2e_keys x
   e2e_wait_row 25 "ENTER per attivare l'opzione." || e2e_fail "the menu did not follow ($dev)"

@@ -261,7 +261,8 @@ TEST(SerialDevice, ABrokenLineIsSaidAnswersNothingAndReopensWhenTheDeviceIsBack)
     EXPECT_EQ(port->read_data(), platform::kNoReply);
   }
   const std::string said = port->line_error();
-  EXPECT_NE(said.find("Linea COM2 (QVN_COM2=" + link + ") interrotta"), std::string::npos) << said;
+  EXPECT_EQ(said.rfind("Linea COM2 (", 0), 0u) << said;
+  EXPECT_NE(said.find("rx) interrotta: "), std::string::npos) << said;
   EXPECT_LE(said.size(), 78u);
 
   pty = std::make_unique<PtyPair>();  // the device back, under the same name
@@ -333,8 +334,8 @@ TEST(SerialDevice, UnusableDevicesGiveOneClearLineAndASilentPort) {
     const char* reason;
   };
   const Row rows[] = {
-      {0, (dir / "ttyMISSING").string(), "dispositivo inesistente"},
-      {1, (dir / "nodir" / "ttyS9").string(), "dispositivo inesistente"},
+      {0, (dir / "ttyMISSING").string(), "file o directory inesistente"},
+      {1, (dir / "nodir" / "ttyS9").string(), "file o directory inesistente"},
       {0, file, "non e` una porta seriale"},
       {1, "/dev/null", "non e` una porta seriale"},
       {0, dir.string(), "non e` una porta seriale"},
@@ -398,6 +399,33 @@ TEST(SerialDevice, MessagesFitTheMessageLine) {
       EXPECT_NE(e.find(dev), std::string::npos);
       EXPECT_NE(e.find("QVN_COM1"), std::string::npos);
     }
+}
+
+TEST(SerialDevice, ALongDeviceIsShortenedInTheMiddleNeverLeftOut) {
+  // Guards against a long device path (a by-id name) dropping the device or the reason from
+  // the message, or pushing the message past the row.
+  const std::string dev = "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0";
+  const std::string cut = platform::shorten_middle(dev, 40);
+  EXPECT_EQ(cut.size(), 40u);
+  EXPECT_EQ(cut, dev.substr(0, 12) + "..." + dev.substr(dev.size() - 25));
+  const std::string texts[] = {
+      platform::serial_open_error(0, dev, ENOENT),
+      platform::serial_open_error(1, dev, EACCES),
+      platform::serial_broken_error(0, dev, EIO),
+      platform::serial_broken_error(1, dev, 0),
+  };
+  const char* reasons[] = {"file o directory inesistente", "permesso negato: aggiungere",
+                           "errore di ingresso/uscita", "il dispositivo ha chiuso la linea"};
+  for (size_t i = 0; i < std::size(texts); ++i) {
+    SCOPED_TRACE(texts[i]);
+    EXPECT_LE(texts[i].size(), 78u);
+    EXPECT_NE(texts[i].find(reasons[i]), std::string::npos);
+    EXPECT_NE(texts[i].find("..."), std::string::npos) << "the device, shortened";
+    EXPECT_NE(texts[i].find("/de"), std::string::npos) << "the device's start";
+    EXPECT_NE(texts[i].find("-port0"), std::string::npos) << "the device's end";
+  }
+  EXPECT_EQ(platform::serial_open_error(0, dev, ENOENT),
+            "QVN_COM1=/dev/serial/...UART_A50285BI-if00-port0: file o directory inesistente");
 }
 
 TEST(SerialDevice, PortsFollowTheirVariablesThroughTheRegisters) {
