@@ -1,6 +1,6 @@
 // File viewer, directory picker and line reader.
 // The viewer reads the file in place as it pages (see PagedFile); pages are 20 lines on rows
-// 2-21 inside a frame over rows 1-22. The picker's grid is 4 columns (12, 26, 40, 54) by 5 rows (12-16), filled row by row.
+// 2-21 inside a frame over rows 1-22, a NUL byte shown as the glyph kNulGlyph. The picker's grid is 4 columns (12, 26, 40, 54) by 5 rows (12-16), filled row by row.
 #include "screenlib/viewer.h"
 
 #include <strings.h>
@@ -24,6 +24,8 @@ namespace {
 
 constexpr int kLineMax = 79;
 constexpr int kPageLines = 20;
+// A NUL would end the line's text on the screen, hiding what follows it (a match of RICERCA).
+constexpr char kNulGlyph = static_cast<char>(0xFA);  // the middle dot
 
 // The help texts of the suite are also found among the installed data files.
 std::string help_path(const char* file_name) {
@@ -121,63 +123,95 @@ bool next_line(ByteCursor& c, char* out) {
       if (int lf = c.get(); lf != '\n' && lf != EOF) c.unget();
       break;
     }
-    if (out) out[n] = static_cast<char>(ch);
+    if (out) out[n] = ch == 0 ? kNulGlyph : static_cast<char>(ch);
     ++n;
   }
   if (out) out[n] = 0;
   return true;
 }
 
-// A text file paged in place. Where every 16th page starts is noted as the file is read, so
-// the first page shows at once, any page is at most 15 pages of reading away, and memory is
-// 8 bytes per 320 lines whatever the file's size.
+// A text file paged in place: a page is the 20 lines from a line's start (a byte offset),
+// found reading forward; the page before it and the last page are found reading backward from
+// their end, so any page shows at once and memory is one block whatever the file's size.
 class PagedFile {
  public:
-  static constexpr uint64_t kMarkPages = 16, kMarkLines = kMarkPages * kPageLines;
   using Page = char[kPageLines][kLineMax + 1];
 
-  explicit PagedFile(int fd) : fd_(fd) { marks_.push_back(0); }
+  explicit PagedFile(int fd) : fd_(fd) {}
 
-  // Reads page `p` (lines 20p to 20p + 19); `count` is the number of its lines, 0 when the
-  // file ends before its first line. 0 or an errno value.
-  int read(uint64_t p, Page& page, int& count) {
+  // The lines from `at` on into `page` (`count` of them, 0 past the last line); `next` is
+  // where the line after them starts. 0 or an errno value.
+  int read(uint64_t at, Page& page, int& count, uint64_t& next) {
     count = 0;
-    const uint64_t m = p / kMarkPages;
-    if (int e = reach_mark(m); e || m >= marks_.size()) return e;
-    ByteCursor c(fd_, marks_[m]);
-    uint64_t skip = (p % kMarkPages) * kPageLines;
-    while (skip > 0 && next_line(c, nullptr)) --skip;
-    while (skip == 0 && count < kPageLines && next_line(c, page[count])) ++count;
+    next = at;
+    ByteCursor c(fd_, at);
+    while (count < kPageLines && next_line(c, page[count])) {
+      ++count;
+      next = c.pos();
+    }
     return c.error();
   }
-  // The last page that holds a line (0 for an empty file); reads the rest of the file.
-  int last_page(uint64_t& p) {
-    if (int e = reach_mark(UINT64_MAX)) return e;
-    p = lines_ == 0 ? 0 : static_cast<uint64_t>(lines_ - 1) / kPageLines;
+  // The start of the line `n` lines before the line starting at `at`, or 0.
+  int back(uint64_t at, int n, uint64_t& start) {
+    for (; n > 0 && at > 0; --n)
+      if (int e = line_before(at, at)) return e;
+    start = at;
+    return 0;
+  }
+  // Where the line after the last one would start: the end of the file, less the characters
+  // after its last line end that make no whole line of 79.
+  int end(uint64_t& at) {
+    struct stat st;
+    if (int e = platform::files().fstat(fd_, st)) return e;
+    const uint64_t size = static_cast<uint64_t>(st.st_size);
+    uint64_t tail = 0;
+    if (int e = after_line_end_before(size, tail)) return e;
+    at = tail == size ? size : tail + (size - tail) / kLineMax * kLineMax;
     return 0;
   }
 
  private:
-  // Notes marks up to `m`, or up to the end of the file when it comes first (then the number
-  // of lines is known).
-  int reach_mark(uint64_t m) {
-    if (marks_.size() > m || lines_ >= 0) return 0;
-    ByteCursor c(fd_, marks_.back());  // one pass on from the last mark
-    while (marks_.size() <= m) {
-      uint64_t n = 0;
-      while (n < kMarkLines && next_line(c, nullptr)) ++n;
-      if (int e = c.error()) return e;
-      if (n < kMarkLines) {
-        lines_ = static_cast<int64_t>((marks_.size() - 1) * kMarkLines + n);
-        break;
-      }
-      marks_.push_back(c.pos());
+  // Exactly `n` bytes from `at` (the file cut shorter meanwhile is a read error).
+  int read_exactly(uint64_t at, char* p, uint64_t n) {
+    size_t got = 0;
+    if (int e = platform::files().pread(fd_, p, n, static_cast<off_t>(at), got)) return e;
+    return got == n ? 0 : EIO;
+  }
+  // The line before the one starting at `at` (> 0): after a line end, the last piece (79
+  // characters each) of the line that end closes; else the 79 characters before.
+  int line_before(uint64_t at, uint64_t& start) {
+    char b[2] = {0, 0};  // the two bytes before `at`
+    const uint64_t from = at >= 2 ? at - 2 : 0;
+    if (int e = read_exactly(from, b + 2 - (at - from), at - from)) return e;
+    if (b[1] != '\r' && b[1] != '\n') {
+      start = at - kLineMax;
+      return 0;
     }
+    const uint64_t end = b[1] == '\n' && b[0] == '\r' && at >= 2 ? at - 2 : at - 1;
+    uint64_t line = 0;
+    if (int e = after_line_end_before(end, line)) return e;
+    start = end == line ? line : line + (end - line - 1) / kLineMax * kLineMax;
+    return 0;
+  }
+  // The byte after the last CR or LF before `at`, 0 when there is none.
+  int after_line_end_before(uint64_t at, uint64_t& after) {
+    char buf[1 << 16];
+    // A line is mostly short: a small read first, larger ones for a long line.
+    for (uint64_t part = 256; at > 0; part = std::min<uint64_t>(part * 4, sizeof buf)) {
+      const uint64_t from = at > part ? at - part : 0;
+      if (int e = read_exactly(from, buf, at - from)) return e;
+      for (size_t i = at - from; i > 0; --i) {
+        if (buf[i - 1] == '\r' || buf[i - 1] == '\n') {
+          after = from + i;
+          return 0;
+        }
+      }
+      at = from;
+    }
+    after = 0;
     return 0;
   }
   int fd_;
-  std::vector<uint64_t> marks_;  // file offset of page 16 * i
-  int64_t lines_ = -1;           // once the end was reached
 };
 
 // The frame is drawn again with every page: a 79-character line covers its right edge, which
@@ -188,45 +222,56 @@ void draw_page(const PagedFile::Page& page, int count, const char* title) {
 }
 
 // Pages through the file; a read error during paging keeps the page and says so.
-void page_loop(PagedFile& file, const PagedFile::Page& first, int first_count,
+void page_loop(PagedFile& file, const PagedFile::Page& first, int first_count, uint64_t first_next,
                const char* file_name, const char* title) {
   char help[81];
   F_Write(1, 23, VidHigh, Cen("<PageUp> & <PageDown>, <Esc> to exit", help, 80));
   PagedFile::Page page, next;
   std::memcpy(page, first, sizeof page);
-  int count = first_count, next_count = 0;
-  uint64_t top = 0;  // the page shown
+  int count = first_count;
+  uint64_t top = 0, after = first_next;  // where the page shown and the one after it start
   auto read_error = [&] {
     char msg[160];
     std::snprintf(msg, sizeof msg, "Error - (Help_File) could not read file %s.", file_name);
     Lo_Mess(msg);
   };
-  // false when page p has no line (past the end) or could not be read.
-  auto go_to = [&](uint64_t p) {
-    if (Crit_Retry(CritOp::Read, [&] { return file.read(p, next, next_count); }) != 0) {
+  // Shows the page from `at`; false when it has no line (past the end). A read error keeps
+  // the page shown.
+  auto show = [&](uint64_t at) {
+    int next_count = 0;
+    uint64_t next_after = 0;
+    if (Crit_Retry(CritOp::Read, [&] { return file.read(at, next, next_count, next_after); }) != 0) {
       read_error();
       return true;
     }
-    if (next_count == 0 && p > 0) return false;
-    top = p;
+    if (next_count == 0 && at > 0) return false;
+    top = at;
+    after = next_after;
     count = next_count;
     std::memcpy(page, next, sizeof page);
     return true;
+  };
+  // The page of 20 lines that ends where `end` is.
+  auto show_before = [&](uint64_t end) {
+    uint64_t at = 0;
+    if (Crit_Retry(CritOp::Read, [&] { return file.back(end, kPageLines, at); }) != 0) read_error();
+    else show(at);
   };
   for (;;) {
     draw_page(page, count, title);
     int16_t k = Get_One_Char();
     Message("");
     if (k == Key::PgDn) {
-      if (!go_to(top + 1)) Lo_Mess("Last Page");
+      if (count == 0 || !show(after)) Lo_Mess("Last Page");
     } else if (k == Key::PgUp || k == Key::Home) {
       if (top == 0) Lo_Mess("First Page");
-      else go_to(k == Key::Home ? 0 : top - 1);
+      else if (k == Key::Home) show(0);
+      else show_before(top);
     } else if (k == Key::End) {
-      uint64_t last = 0;
-      if (Crit_Retry(CritOp::Read, [&] { return file.last_page(last); }) != 0) read_error();
-      else if (last == top) Lo_Mess("Last Page");
-      else go_to(last);
+      uint64_t end = 0;
+      if (Crit_Retry(CritOp::Read, [&] { return file.end(end); }) != 0) read_error();
+      else if (after >= end) Lo_Mess("Last Page");
+      else show_before(end);
     } else if (k == Key::Esc) {
       break;
     }
@@ -424,15 +469,16 @@ void view(int fd, const char* file_name, const char* title) {
   PagedFile file(fd);
   PagedFile::Page first;
   int count = 0;
+  uint64_t next = 0;
   Message("Loading file to view - Please wait...");
-  int err = Crit_Retry(CritOp::Read, [&] { return file.read(0, first, count); });
+  int err = Crit_Retry(CritOp::Read, [&] { return file.read(0, first, count, next); });
   Message("");
   if (err) {
     report_missing(file_name);
     return;
   }
   try {
-    page_loop(file, first, count, file_name, title);
+    page_loop(file, first, count, next, file_name, title);
   } catch (const std::bad_alloc&) {
     Lo_Mess("Not enough memory to load file.");
   }

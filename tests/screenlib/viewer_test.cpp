@@ -223,8 +223,8 @@ TEST_F(ViewerTest, MillionLinesLoadAndPage) {
 
 TEST_F(ViewerTest, HomeAndEndTable) {
   // Guards against Home and End doing nothing, End landing on an empty page or past the last
-  // line, and the page keys losing their place after a jump (the files cross the viewer's
-  // marks of every 320 lines).
+  // line, and the page keys losing their place after a jump. End shows the last 20 lines, read
+  // from the end of the file; PgUp goes 20 lines back from there.
   using K = std::initializer_list<uint16_t>;
   struct Row {
     const char* name;
@@ -233,21 +233,22 @@ TEST_F(ViewerTest, HomeAndEndTable) {
     const char* first;  // the page's first line ("" for none)
     const char* message;
   } rows[] = {
-      {"end shows the last short page", 45, K{k::End}, "line 41", ""},
-      {"end on the last page says so", 45, K{k::End, k::End}, "line 41", "Last Page"},
-      {"pgdn after end says last page", 45, K{k::End, k::PgDn}, "line 41", "Last Page"},
-      {"pgup after end", 45, K{k::End, k::PgUp}, "line 21", ""},
+      {"end shows the last 20 lines", 45, K{k::End}, "line 26", ""},
+      {"end on the last page says so", 45, K{k::End, k::End}, "line 26", "Last Page"},
+      {"pgdn after end says last page", 45, K{k::End, k::PgDn}, "line 26", "Last Page"},
+      {"pgup after end", 45, K{k::End, k::PgUp}, "line 6", ""},
+      {"pgup after end stops at the first line", 45, K{k::End, k::PgUp, k::PgUp}, "line 1", ""},
+      {"and says so there", 45, K{k::End, k::PgUp, k::PgUp, k::PgUp}, "line 1", "First Page"},
       {"home after end", 45, K{k::End, k::Home}, "line 1", ""},
       {"home on the first page says so", 45, K{k::Home}, "line 1", "First Page"},
       {"two whole pages end on the second", 40, K{k::End}, "line 21", ""},
       {"one page: end is the first page", 20, K{k::End}, "line 1", "Last Page"},
       {"empty file: end", 0, K{k::End}, "", "Last Page"},
       {"empty file: home", 0, K{k::Home}, "", "First Page"},
-      {"end past several marks", 967, K{k::End}, "line 961", ""},
-      {"pgup from the end across a mark", 967, K{k::End, k::PgUp, k::PgUp, k::PgUp}, "line 901", ""},
-      {"end at a mark's first line", 961, K{k::End}, "line 961", ""},
-      {"end just before a mark", 960, K{k::End}, "line 941", ""},
-      {"pgdn to a mark then end", 1000, K{k::PgDn, k::PgDn, k::End}, "line 981", ""},
+      {"end deep in a file", 967, K{k::End}, "line 948", ""},
+      {"pgup from the end", 967, K{k::End, k::PgUp, k::PgUp, k::PgUp}, "line 888", ""},
+      {"pgdn then end", 1000, K{k::PgDn, k::PgDn, k::End}, "line 981", ""},
+      {"the short last page then end", 45, K{k::PgDn, k::PgDn, k::End}, "line 41", "Last Page"},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
@@ -261,53 +262,68 @@ TEST_F(ViewerTest, HomeAndEndTable) {
 
 TEST_F(ViewerTest, PagesMatchReadLineOnAnyBytes) {
   // Guards against the viewer's own line splitting drifting from Read_Line's (CR LF pairs, lone
-  // CR or LF, 79-character cuts, Ctrl+Z, a last line without an end), at every page and after a
-  // jump to the end, on a file long enough for several of the viewer's marks.
-  std::string data;
-  uint32_t seed = 12345;
-  auto rnd = [&](uint32_t n) {
-    seed = seed * 1103515245u + 12345u;
-    return (seed >> 16) % n;
-  };
-  const char* ends[] = {"\r\n", "\n", "\r", "\n\r", "\r\r\n"};
-  while (data.size() < 60000) {
-    size_t len = rnd(4) == 0 ? rnd(200) : rnd(82);
-    for (size_t i = 0; i < len; ++i) data += "ab\x1a\xe9"[rnd(4)];
-    data += ends[rnd(5)];
-  }
-  data += "tail";
-  env.write("r.txt", data);
-  std::vector<std::string> lines;
-  {
-    FILE* f = fmemopen(data.data(), data.size(), "rb");
-    ASSERT_NE(f, nullptr);
-    char buf[80];
-    while (Read_Line(f, buf, 79)) lines.push_back(buf);
-    std::fclose(f);
-  }
-  const size_t pages = (lines.size() + 19) / 20;
-  ASSERT_GT(pages, 32u) << "the file reaches past two marks";
-  // Columns 2-80 of a page row: the line, blanks, and the frame's edge unless the line is
-  // 79 characters long and covers it.
-  auto expect_page = [&](size_t p) {
-    for (int n = 1; n <= 20; ++n) {
-      size_t i = p * 20 + static_cast<size_t>(n) - 1;
-      std::string want = i < lines.size() ? lines[i] : "";
-      if (want.size() < 79) want += std::string(78 - want.size(), ' ') + "\xB3";
-      ASSERT_EQ(env.screen().row_bytes(1 + n).substr(1, 79), want) << "page " << p << " row " << n;
+  // CR or LF, 79-character cuts, Ctrl+Z, a last line without an end), at every page going
+  // forward and going back from the end, where lines are found reading backward.
+  for (const std::string& tail : {std::string("tail"), std::string(100, 'z'), std::string(158, 'z')}) {
+    SCOPED_TRACE(tail.size());
+    std::string data;
+    uint32_t seed = 12345;
+    auto rnd = [&](uint32_t n) {
+      seed = seed * 1103515245u + 12345u;
+      return (seed >> 16) % n;
+    };
+    const char* ends[] = {"\r\n", "\n", "\r", "\n\r", "\r\r\n"};
+    while (data.size() < 60000) {
+      size_t len = rnd(4) == 0 ? rnd(200) : rnd(82);
+      for (size_t i = 0; i < len; ++i) data += "ab\x1a\xe9"[rnd(4)];
+      data += ends[rnd(5)];
     }
-  };
-  for (size_t p = 0; p < pages; ++p) {
-    for (size_t i = 0; i < p; ++i) env.keys.keys({k::PgDn});
-    view_until_dry("r.txt");
-    expect_page(p);
+    data += tail;
+    env.write("r.txt", data);
+    std::vector<std::string> lines;
+    {
+      FILE* f = fmemopen(data.data(), data.size(), "rb");
+      ASSERT_NE(f, nullptr);
+      char buf[80];
+      while (Read_Line(f, buf, 79)) lines.push_back(buf);
+      std::fclose(f);
+    }
+    const size_t pages = (lines.size() + 19) / 20;
+    ASSERT_GT(pages, 32u);
+    // Columns 2-80 of a page row: the line, blanks, and the frame's edge unless the line is
+    // 79 characters long and covers it.
+    auto expect_page_from = [&](size_t first) {
+      for (int n = 1; n <= 20; ++n) {
+        size_t i = first + static_cast<size_t>(n) - 1;
+        std::string want = i < lines.size() ? lines[i] : "";
+        if (want.size() < 79) want += std::string(78 - want.size(), ' ') + "\xB3";
+        ASSERT_EQ(env.screen().row_bytes(1 + n).substr(1, 79), want) << "line " << first << " row " << n;
+      }
+    };
+    for (size_t p = 0; p < pages; ++p) {
+      for (size_t i = 0; i < p; ++i) env.keys.keys({k::PgDn});
+      view_until_dry("r.txt");
+      expect_page_from(p * 20);
+    }
+    // End shows the last 20 lines; each PgUp the 20 before, down to the first line.
+    for (size_t back = 0; back < pages; back += 5) {
+      env.keys.keys({k::End});
+      for (size_t i = 0; i < back; ++i) env.keys.keys({k::PgUp});
+      view_until_dry("r.txt");
+      const size_t from_end = 20 * (back + 1);
+      expect_page_from(lines.size() > from_end ? lines.size() - from_end : 0);
+    }
   }
-  for (size_t back = 0; back < pages; back += 7) {
-    env.keys.keys({k::End});
-    for (size_t i = 0; i < back; ++i) env.keys.keys({k::PgUp});
-    view_until_dry("r.txt");
-    expect_page(pages - 1 - back);
-  }
+}
+
+TEST_F(ViewerTest, NulIsAGlyphAndTheRestOfTheLineShows) {
+  // Guards against a NUL byte ending the line on the screen: RICERCA listed a record whose
+  // match, after the NUL, could not be seen.
+  env.write("n.txt", std::string("T0145.500.0N  a\0b PONTE\r\n\0\r\n", 28));
+  env.keys.keys({'x'});
+  view_until_dry("n.txt");
+  EXPECT_EQ(env.screen().row_bytes(2).substr(1, 23), "T0145.500.0N  a\xFA" "b PONTE");
+  EXPECT_EQ(env.screen().row_bytes(3).substr(1, 1), "\xFA");
 }
 
 TEST_F(ViewerTest, OnlyRegularFilesAreOpened) {
@@ -350,7 +366,7 @@ TEST_F(ViewerTest, OpenFileWithoutANameIsShown) {
   ASSERT_EQ(::unlink("r.txt"), 0);
   env.keys.keys({k::End});
   EXPECT_THROW(Help_Open_File(fd, " PONTE "), platform::ScriptExhausted);
-  EXPECT_EQ(page_line(1), "line 21");
+  EXPECT_EQ(page_line(1), "line 11");
   EXPECT_NE(env.row(1).find(" PONTE "), std::string::npos);
   EXPECT_EQ(::fcntl(fd, F_GETFD), 0) << "still open";
   ::close(fd);
