@@ -55,7 +55,7 @@ Capture Probe::read(size_t n) {
     long long t = 0;
     const int r = read_once(c.samples.data() + got, n - got, flags, t);
     if (r == SOAPY_SDR_OVERFLOW) {
-      got = 0;
+      got = 0, c.overflowed = true;
       continue;
     }
     if (r <= 0) {

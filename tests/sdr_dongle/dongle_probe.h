@@ -16,6 +16,7 @@ void use_build_tree_module();
 struct Capture {
   std::vector<std::complex<float>> samples;
   long long first_ns = 0;  // hardware time of samples[0]
+  bool overflowed = false;  // the reader fell behind and the capture started again
 };
 
 class Probe {

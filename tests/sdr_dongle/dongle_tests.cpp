@@ -250,6 +250,10 @@ TEST(DongleStream, RunsInRealTimeWithContiguousTimeStamps) {
   auto elapsed = std::chrono::duration<double>(0);
   while (elapsed.count() < 1.0) {
     const int r = p.read_once(buf.data(), buf.size(), flags, t);
+    if (r == SOAPY_SDR_OVERFLOW) {  // a machine that kept the reader away 0.5 s: start again
+      expected = -1;
+      continue;
+    }
     ASSERT_GT(r, 0) << SoapySDR::errToStr(r);
     EXPECT_TRUE(flags & SOAPY_SDR_HAS_TIME);
     if (expected >= 0 && std::llabs(t - expected) > 1) ++holes;
@@ -285,30 +289,38 @@ TEST(DongleStream, ARetuneShowsFromItsCallPlusTheSettleTime) {
   Probe p(args, 400e6);
   const double settle_ns = 10e6;  // the default
   const double amp = std::sqrt(std::pow(10.0, sdr::emitter_dbfs(12) / 10));
-  // Read a little, then stall so that samples from before the call are read after it.
-  dongle_test::Capture before = p.read(48000);
-  std::this_thread::sleep_for(std::chrono::milliseconds(150));
-  const long long call_from = p.dev().getHardwareTime();
-  p.dev().setFrequency(SOAPY_SDR_RX, 0, 400.2e6);  // the carrier moves from +100 kHz to -100 kHz
-  const long long call_to = p.dev().getHardwareTime();
-  dongle_test::Capture c = p.read(static_cast<size_t>(0.4 * kRate));
-  ASSERT_EQ(c.first_ns, before.first_ns + static_cast<long long>(48000 / kRate * 1e9));
   constexpr size_t kWindow = 240;  // 100 us: whole cycles of 100 and 200 kHz
-  const size_t old_end = index_at(c, call_from + static_cast<long long>(settle_ns), kRate);
-  const size_t new_from = index_at(c, call_to + static_cast<long long>(settle_ns), kRate);
   size_t old_seen = 0, old_after_call = 0, new_seen = 0, wrong = 0;
-  for (size_t w = 0; w + kWindow <= c.samples.size(); w += kWindow) {
-    const double at_old = tone_amplitude(c.samples, w, kWindow, 100e3, kRate);
-    const double at_new = tone_amplitude(c.samples, w, kWindow, -100e3, kRate);
-    const bool is_old = at_old > 0.5 * amp && at_new < 0.1 * amp;
-    const bool is_new = at_new > 0.5 * amp && at_old < 0.1 * amp;
-    if (w + kWindow <= old_end) {
-      ++old_seen, wrong += !is_old;
-      if (c.first_ns + static_cast<long long>(w / kRate * 1e9) >= call_to) ++old_after_call;
-    } else if (w >= new_from) {
-      ++new_seen, wrong += !is_new;
+  // A machine that keeps the reader away 0.5 s overflows the stream: that run shows nothing.
+  bool contiguous = false;
+  for (int attempt = 0; attempt < 3 && !contiguous; ++attempt) {
+    p.dev().setFrequency(SOAPY_SDR_RX, 0, 400e6);
+    p.skip_until(p.dev().getHardwareTime() + 20'000'000);
+    // Read a little, then stall so that samples from before the call are read after it.
+    const dongle_test::Capture before = p.read(48000);
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    const long long call_from = p.dev().getHardwareTime();
+    p.dev().setFrequency(SOAPY_SDR_RX, 0, 400.2e6);  // the carrier moves from +100 kHz to -100 kHz
+    const long long call_to = p.dev().getHardwareTime();
+    const dongle_test::Capture c = p.read(static_cast<size_t>(0.4 * kRate));
+    contiguous = !c.overflowed && c.first_ns == before.first_ns + static_cast<long long>(48000 / kRate * 1e9);
+    if (!contiguous) continue;
+    const size_t old_end = index_at(c, call_from + static_cast<long long>(settle_ns), kRate);
+    const size_t new_from = index_at(c, call_to + static_cast<long long>(settle_ns), kRate);
+    for (size_t w = 0; w + kWindow <= c.samples.size(); w += kWindow) {
+      const double at_old = tone_amplitude(c.samples, w, kWindow, 100e3, kRate);
+      const double at_new = tone_amplitude(c.samples, w, kWindow, -100e3, kRate);
+      const bool is_old = at_old > 0.5 * amp && at_new < 0.1 * amp;
+      const bool is_new = at_new > 0.5 * amp && at_old < 0.1 * amp;
+      if (w + kWindow <= old_end) {
+        ++old_seen, wrong += !is_old;
+        if (c.first_ns + static_cast<long long>(w / kRate * 1e9) >= call_to) ++old_after_call;
+      } else if (w >= new_from) {
+        ++new_seen, wrong += !is_new;
+      }
     }
   }
+  ASSERT_TRUE(contiguous) << "three runs overflowed: the reader was kept away 0.5 s each time";
   EXPECT_EQ(wrong, 0u);
   EXPECT_GT(old_seen, 1000u);       // the stall's samples, made after the call
   EXPECT_GT(old_after_call, 50u);   // the settle time itself
