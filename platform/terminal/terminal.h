@@ -93,14 +93,42 @@ CellStyle cell_style(uint8_t attr, ColorMode mode);
 int pair_number(int fg, int bg, ColorMode mode);
 // Curses cursor visibility for a BIOS cursor shape: 0 hidden, 1 underline, 2 block.
 int cursor_visibility(uint16_t shape);
+// The DECSCUSR style (terminfo Ss) that shows a visibility as the PC did: a blinking underline
+// (3) or a blinking block (1); 0 (no request) for the hidden cursor. Terminals without Ss
+// tell the shapes apart only by cnorm and cvvis, where those differ.
+int cursor_style(int visibility);
+// Alt+letter on xterm: by default it sends the letter with the eighth bit set, a Latin-1
+// letter that cannot be told from one typed (Alt+` is "à"). A terminal with xterm's meta mode
+// (smm is ESC [ ? 1034 h) is asked for ESC and the letter instead (mode 1036) while the
+// program holds it, and its own setting is saved and put back (XTSAVE, XTRESTORE). Empty
+// strings for other terminals.
+struct MetaEscape {
+  std::string on, off;
+};
+MetaEscape meta_sends_escape(const std::string& smm);
 // False when the terminal's cvvis (very visible) does not undo what civis hides (screen and
 // tmux: cvvis only changes the blink), so the cursor must be shown with cnorm first.
 bool cvvis_shows_cursor(const std::string& civis, const std::string& cvvis);
+// The terminal's keypad_xmit (smkx) with the keypad left in numeric mode: DECKPAM (ESC =)
+// becomes DECKPNM (ESC >). In application mode rxvt sends the same bytes for a keypad arrow
+// as for its digit, so NumLock could not be told; in numeric mode every terminal sends the
+// cursor keys' sequences with NumLock off and the digits with it on. The cursor-key mode and
+// anything else in the string stay.
+std::string numeric_keypad_xmit(const std::string& smkx);
 // The letter of the VT100 line-drawing set (the terminal's ACS) nearest to a code page 437
-// frame glyph: 'q' horizontal, 'x' vertical, 'l' 'k' 'm' 'j' corners, 't' 'u' 'w' 'v' tees,
-// 'n' cross; 0 for any other byte. Double lines become single ones.
+// glyph: 'q' horizontal, 'x' vertical, 'l' 'k' 'm' 'j' corners, 't' 'u' 'w' 'v' tees, 'n'
+// cross (double lines become single ones), 'a' the checkerboard for the three shades, '0' the
+// solid block for the full block; 0 for any other byte (the half blocks among them).
 char line_drawing_letter(uint8_t b);
-// The message shown while the terminal is smaller than 80 x 25.
+// The message shown while the terminal is smaller than 80 x 25, word by word (a size such as
+// "80 x 25" is one word: it is never broken), and as one line.
+std::vector<std::string> too_small_words(int cols, int rows);
 std::string too_small_message(int cols, int rows);
+// Words joined by blanks in lines of at most `width` characters (a word longer than a line is
+// cut), at most `max_lines` of them.
+std::vector<std::string> wrap_words(const std::vector<std::string>& words, int width,
+                                    int max_lines);
+// The message's colours: the suite's error line, yellow on red.
+constexpr uint8_t kTooSmallAttr = 0x4E;
 
 }  // namespace platform::terminal

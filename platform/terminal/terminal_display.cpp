@@ -87,6 +87,16 @@ int cursor_visibility(uint16_t shape) {
   return end - start >= 2 || start > end ? 2 : 1;
 }
 
+int cursor_style(int visibility) {
+  static constexpr int kStyles[] = {0, 3, 1};  // hidden, underline, block
+  return visibility >= 0 && visibility <= 2 ? kStyles[visibility] : 0;
+}
+
+MetaEscape meta_sends_escape(const std::string& smm) {
+  if (smm != "\033[?1034h") return {};
+  return {"\033[?1036s\033[?1036h", "\033[?1036r"};
+}
+
 namespace {
 
 // The private modes a string sets (h) or resets (l): "\E[?12;25h" sets 12 and 25.
@@ -121,6 +131,7 @@ char line_drawing_letter(uint8_t b) {
       {'k', "\xBF\xBB\xB8\xB7"}, {'m', "\xC0\xC8\xD4\xD3"}, {'j', "\xD9\xBC\xBE\xBD"},
       {'t', "\xC3\xCC\xC6\xC7"}, {'u', "\xB4\xB9\xB5\xB6"}, {'w', "\xC2\xCB\xD1\xD2"},
       {'v', "\xC1\xCA\xCF\xD0"}, {'n', "\xC5\xCE\xD8\xD7"},
+      {'a', "\xB0\xB1\xB2"},         {'0', "\xDB"},
   };
   for (const auto& l : kLines)
     for (const char* p = l.glyphs; *p; ++p)
@@ -128,9 +139,43 @@ char line_drawing_letter(uint8_t b) {
   return 0;
 }
 
+std::string numeric_keypad_xmit(const std::string& smkx) {
+  std::string s = smkx;
+  for (size_t at = s.find("\033="); at != std::string::npos; at = s.find("\033=", at + 2))
+    s[at + 1] = '>';
+  return s;
+}
+
+std::vector<std::string> too_small_words(int cols, int rows) {
+  return {"Finestra", "troppo", "piccola",
+          "(" + std::to_string(cols) + " x " + std::to_string(rows) + "):", "servono", "80 x 25",
+          "caratteri."};
+}
+
 std::string too_small_message(int cols, int rows) {
-  return "Finestra troppo piccola (" + std::to_string(cols) + " x " + std::to_string(rows) +
-         "): servono 80 x 25 caratteri.";
+  std::string m;
+  for (const std::string& w : too_small_words(cols, rows)) m += (m.empty() ? "" : " ") + w;
+  return m;
+}
+
+std::vector<std::string> wrap_words(const std::vector<std::string>& words, int width,
+                                    int max_lines) {
+  std::vector<std::string> out;
+  if (width <= 0 || max_lines <= 0) return out;
+  const size_t w = static_cast<size_t>(width);
+  std::string line;
+  for (std::string word : words) {
+    if (!line.empty() && line.size() + 1 + word.size() <= w) {
+      line += ' ' + word;
+      continue;
+    }
+    if (!line.empty()) out.push_back(line);
+    for (; word.size() > w; word.erase(0, w)) out.push_back(word.substr(0, w));
+    line = word;
+  }
+  if (!line.empty()) out.push_back(line);
+  if (out.size() > static_cast<size_t>(max_lines)) out.resize(static_cast<size_t>(max_lines));
+  return out;
 }
 
 }  // namespace terminal
@@ -159,6 +204,9 @@ struct Session {
   std::array<wchar_t, 256> glyph{};
   std::array<attr_t, 256> glyph_attr{};  // A_ALTCHARSET for the line-drawing set
   bool cvvis_shows = true;
+  char set_style[16] = {};  // terminfo Ss (DECSCUSR); empty when the terminal has none
+  // Asks for Alt as ESC and the key while the program runs, and puts the terminal's own back.
+  char alt_escape_on[24] = {}, alt_escape_off[16] = {};
   int small_cols = 0, small_rows = 0;  // the size the too-small message shows, 0 when none
   std::array<Cell, Screen::kCols * Screen::kRows> sent{};
   bool full = true;  // next draw sends every cell
@@ -268,9 +316,17 @@ void sync_size() {
 
 void set_visibility(int v) {
   if (v == g.last_visibility) return;
+  g.last_visibility = v;
+  if (g.set_style[0] != '\0' && v != 0) {
+    // The shape by its style; cnorm only shows the cursor (cvvis would change the blink).
+    // curs_set has flushed curses' output, so the request goes straight after it.
+    curs_set(1);
+    const char* request = tiparm(g.set_style, terminal::cursor_style(v));
+    if (request != nullptr) write_all(g.fd_out, request, std::strlen(request));
+    return;
+  }
   if (v == 2 && !g.cvvis_shows) curs_set(1);  // cnorm shows it, cvvis then makes it a block
   if (curs_set(v) == ERR && v == 2) curs_set(1);
-  g.last_visibility = v;
 }
 
 // Shows the size message once per size; the model goes on changing underneath.
@@ -280,7 +336,19 @@ void show_too_small() {
   g.small_rows = LINES;
   werase(stdscr);
   set_visibility(0);
-  mvwaddstr(stdscr, 0, 0, terminal::too_small_message(COLS, LINES).c_str());
+  const terminal::CellStyle st = terminal::cell_style(terminal::kTooSmallAttr, g.mode);
+  attr_t a = A_NORMAL;
+  if (st.bold) a |= A_BOLD;
+  if (st.reverse) a |= A_REVERSE;
+  const auto wrapped = terminal::wrap_words(terminal::too_small_words(COLS, LINES), COLS, LINES);
+  for (size_t y = 0; y < wrapped.size(); ++y) {
+    // Each line a band of the message's colours across the window.
+    std::string band = wrapped[y];
+    band.resize(static_cast<size_t>(COLS), ' ');
+    wattr_set(stdscr, a, static_cast<short>(st.pair), nullptr);
+    mvwaddnstr(stdscr, static_cast<int>(y), 0, band.c_str(), COLS);
+  }
+  wattr_set(stdscr, A_NORMAL, 0, nullptr);
   wrefresh(stdscr);
   store_below();
 }
@@ -342,10 +410,27 @@ void draw(const Screen& s) {
   wrefresh(stdscr);
 }
 
+// The terminfo string of an extended capability (Ss, Se), "" when the terminal has none.
+const char* extended_cap(const char* name) {
+  const char* s = tigetstr(name);
+  return usable(s) ? s : "";
+}
+
+// The terminal's own cursor style and Alt mode, as they were before the program.
+void put_back_modes() {
+  const char* reset_style = extended_cap("Se");
+  if (g.set_style[0] != '\0' && *reset_style)
+    write_all(g.fd_out, reset_style, std::strlen(reset_style));
+  write_all(g.fd_out, g.alt_escape_off, std::strlen(g.alt_escape_off));
+}
+
+void take_modes() { write_all(g.fd_out, g.alt_escape_on, std::strlen(g.alt_escape_on)); }
+
 // Leaves screen mode with the cursor where the model has it.
 void leave(State next) {
   g.state = next;
   endwin();
+  put_back_modes();
   write_stored(g.cup);
 }
 
@@ -361,11 +446,14 @@ void build_glyphs() {
       g.glyph[b] = wcwidth(w) == 1 ? w : L'?';
       continue;
     }
-    if (char letter = terminal::line_drawing_letter(static_cast<uint8_t>(b))) {
-      // The terminal's own line, or curses' ASCII stand-in where it has none.
-      chtype acs = NCURSES_ACS(letter);
+    const char letter = terminal::line_drawing_letter(static_cast<uint8_t>(b));
+    const chtype acs = letter != 0 ? NCURSES_ACS(letter) : 0;
+    if (acs & A_ALTCHARSET) {
+      // The terminal's own line, shade or block (curses marks those its acsc has).
       g.glyph[b] = static_cast<wchar_t>(acs & A_CHARTEXT);
       g.glyph_attr[b] = acs & A_ATTRIBUTES;
+    } else if (letter != 0) {
+      g.glyph[b] = static_cast<wchar_t>(cp437_ascii(static_cast<uint8_t>(b)));
     } else if (w < 0x80 || (wctob(static_cast<wint_t>(w)) != EOF && wcwidth(w) == 1)) {
       g.glyph[b] = w;  // ASCII, or a letter the locale's character set has
     } else {
@@ -416,6 +504,15 @@ void leave_alternate_screen() {
   clearok(curscr, TRUE);
 }
 
+// Curses sends keypad_xmit whenever it turns the keypad on (at the start, after a child); its
+// own copy is changed in place, which keeps the length.
+void keep_keypad_numeric() {
+  char* smkx = tigetstr("smkx");
+  if (!usable(smkx)) return;
+  const std::string numeric = terminal::numeric_keypad_xmit(smkx);
+  std::memcpy(smkx, numeric.data(), numeric.size());
+}
+
 void start_session() {
   if (!isatty(g.fd_in) || !isatty(g.fd_out)) {
     std::fprintf(stderr, "Il programma va avviato da un terminale.\n");
@@ -437,6 +534,7 @@ void start_session() {
     std::exit(1);
   }
   leave_alternate_screen();
+  keep_keypad_numeric();
   // Keys waiting must not cut a refresh short: they are read at the next look anyway.
   typeahead(-1);
   cbreak();
@@ -451,6 +549,14 @@ void start_session() {
     return usable(s) ? s : "";
   };
   g.cvvis_shows = terminal::cvvis_shows_cursor(cap("civis"), cap("cvvis"));
+  const std::string ss = extended_cap("Ss");
+  // A longer Ss than any terminal's is left unused rather than cut.
+  std::snprintf(g.set_style, sizeof g.set_style, "%s",
+                ss.size() < sizeof g.set_style ? ss.c_str() : "");
+  const terminal::MetaEscape meta = terminal::meta_sends_escape(cap("smm"));
+  std::snprintf(g.alt_escape_on, sizeof g.alt_escape_on, "%s", meta.on.c_str());
+  std::snprintf(g.alt_escape_off, sizeof g.alt_escape_off, "%s", meta.off.c_str());
+  take_modes();
   g.small_cols = g.small_rows = 0;
   g.below_row = -1;
   g.reset_len = 0;
@@ -458,6 +564,8 @@ void start_session() {
   append_reset(orig_pair);
   append_reset(cursor_normal);
   append_reset(keypad_local);
+  if (g.set_style[0] != '\0') append_reset(extended_cap("Se"));
+  append_reset(g.alt_escape_off);
   g.full = true;
   g.last_visibility = -1;
   g.cup_x = g.cup_y = -1;
@@ -479,7 +587,9 @@ class TerminalDisplay : public Display {
     g.state = Active;
     g.small_cols = g.small_rows = 0;  // the child may have drawn over the size message
     reset_prog_mode();
-    // The child's exit put the keypad back in numeric mode; terminfo's keys are the others.
+    take_modes();
+    // The child's exit reset the cursor keys (and may have left its keypad mode); terminfo's
+    // keys are written for the mode keypad_xmit sets.
     keypad(stdscr, TRUE);
     sync_size();
     g.full = true;

@@ -68,7 +68,8 @@ bool utf8_locale() { return std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0; }
 class TerminalKeyboard : public Keyboard {
  public:
   TerminalKeyboard() : decoder_(utf8_locale()) {
-    // The keypad in application mode, as the terminfo key strings are written for.
+    // The cursor keys in the mode the terminfo key strings are written for (the display keeps
+    // the keypad itself numeric).
     keypad(stdscr, TRUE);
     terminal::add_terminal_keys(decoder_);
   }

@@ -12,6 +12,7 @@ namespace platform::terminal {
 namespace {
 
 constexpr uint16_t kBegin = 0x4C00;  // keypad 5 without NumLock
+constexpr uint16_t kAltEnter = 0x1C00;
 constexpr size_t kLongestSequence = 16;
 
 // A key's code plain and with each modifier; 0 where the PC had no such key.
@@ -213,7 +214,12 @@ void KeyDecoder::add_fixed() {
     add(esc + "[" + static_cast<char>('a' + i), arrows[i]->shift);
     add(esc + "O" + static_cast<char>('a' + i), arrows[i]->ctrl);
   }
-  for (const auto& [letter, ch] : kKeypad) add(esc + "O" + letter, bios_code_for_char(ch));
+  // The keypad keys, and with Alt (rxvt's Meta puts ESC in front) the same as Alt with the
+  // character the key types in numeric mode, so the keypad's mode never changes a key.
+  for (const auto& [letter, ch] : kKeypad) {
+    add(esc + "O" + letter, bios_code_for_char(ch));
+    add(esc + esc + "O" + letter, ch == '\r' ? kAltEnter : alt_code(static_cast<uint8_t>(ch)));
+  }
 }
 
 void KeyDecoder::feed_char(char32_t c, std::vector<uint16_t>& out) {
@@ -279,7 +285,7 @@ void KeyDecoder::resolve(std::vector<uint16_t>& out) {
     } else if (first == 0x7F || first == 8) {
       out.push_back(0x0E00);  // Alt+Backspace
     } else if (first == '\r') {
-      out.push_back(0x1C00);  // Alt+Enter
+      out.push_back(kAltEnter);
     } else if (first >= 0x80) {
       feed(first, out);  // Alt with a letter the PC had no Alt form for: the letter
     }

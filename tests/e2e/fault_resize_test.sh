@@ -19,8 +19,9 @@ shrink_and_back() {
   at="$(e2e_cursor)"
   while [ $# -ge 2 ]; do
     e2e_resize "$1" "$2"
-    local msg="Finestra troppo piccola ($1 x $2): servono 80 x 25 caratteri."
-    e2e_wait_row 1 "${msg:0:$1}" 10 || e2e_fail "no size message at $1 x $2"
+    # Wrapped at word ends: the sizes stay whole on one row.
+    e2e_wait_row 1 "Finestra troppo" 10 || e2e_fail "no size message at $1 x $2"
+    e2e_wait_for "($1 x $2)" || e2e_fail "the size message at $1 x $2 cut its sizes"
     e2e_resize 80 25
     same_screen() { [ "$(e2e_screen)" = "$before" ]; }
     e2e_poll 10 same_screen || e2e_fail "the screen did not come back whole after $1 x $2"

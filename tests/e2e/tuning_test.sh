@@ -1,8 +1,8 @@
 #!/bin/bash
 # Tuning in a real terminal against qvnsim on a pty: Sintonia > Manuale with F1 145.500.0 N
 # and a step of K 25; two "+" tune the receiver to T0145.550.0N, the big digits read
-# 0145 550 0 and the meter shows the station there; with TERM=tmux-256color (keypad in
-# application mode) KP+ steps up and KP- down as "+" and "-" do. Sintonia > Segnale only asks
+# 0145 550 0 and the meter shows the station there; with TERM=tmux-256color, whose keypad
+# the program leaves in numeric mode, KP+ steps up and KP- down as "+" and "-" do. Sintonia > Segnale only asks
 # for levels: the receiver gets no tuning command while it runs.
 . "$(dirname "$0")/lib.sh"
 export LC_ALL=C.UTF-8  # the pane's rows are cut by characters
@@ -47,10 +47,10 @@ row="$(e2e_row 15)"
 bar="${row:31:34}"
 [ "$bar" = "▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒▒            " ] || e2e_fail "the bar is not level K: \"$bar\""
 
-# The keypad: tmux sends KP+ as ESC O k and KP- as ESC O m while the pane's keypad is in
-# application mode, which curses set.
-[ "$(e2e_tmux display-message -p -t "$E2E_SESSION" '#{keypad_flag}')" = 1 ] ||
-  e2e_fail "the keypad is not in application mode"
+# The keypad stays numeric (in application mode rxvt could not tell its arrows from its
+# digits), the cursor keys in the application mode terminfo's keys are written for.
+[ "$(e2e_tmux display-message -p -t "$E2E_SESSION" '#{keypad_flag} #{keypad_cursor_flag}')" = "0 1" ] ||
+  e2e_fail "the keypad is not numeric with the cursor keys in application mode"
 e2e_keys KP+
 e2e_poll 10 last_command_is T0145.575.0N || e2e_fail "KP+ did not tune 145.575: $(commands | tail -n 3)"
 e2e_expect_row 25 "ESC per terminare, S step, M modo di ricezione, A attenuatore, R registra"

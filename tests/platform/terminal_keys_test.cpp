@@ -159,6 +159,71 @@ TEST(KeyDecoder, EveryKeyOfEachTerminalBecomesItsBiosCode) {
   }
 }
 
+// rxvt-unicode's keypad, as it sends it (its Meta puts ESC in front). In application mode it
+// sends a keypad arrow as the digit's ESC O letter, so the program keeps the keypad numeric:
+// there NumLock off must move and NumLock on must type; Alt with a keypad key must never be
+// read as Esc (which ends manual tuning) and a key.
+TEST(KeyDecoder, RxvtUnicodeKeypadInBothModesAndWithAlt) {
+  const KeyCase numeric_numlock_off[] = {
+      {"\033[A", key::Up, "KP Up"},          {"\033[B", key::Down, "KP Down"},
+      {"\033[D", key::Left, "KP Left"},      {"\033[C", key::Right, "KP Right"},
+      {"\033[7~", key::Home, "KP Home"},     {"\033[8~", key::End, "KP End"},
+      {"\033[5~", key::PgUp, "KP PgUp"},     {"\033[6~", key::PgDn, "KP PgDn"},
+      {"\033[2~", key::Ins, "KP Ins"},       {"\033[3~", key::Del, "KP Del"},
+      {"\033Ox", ch('8'), "Shift+KP Up types the digit, as Shift did on the PC"},
+  };
+  const KeyCase numeric_numlock_on[] = {
+      {"8", ch('8'), "KP8"}, {"2", ch('2'), "KP2"}, {"4", ch('4'), "KP4"}, {"6", ch('6'), "KP6"},
+      {"7", ch('7'), "KP7"}, {"1", ch('1'), "KP1"}, {"9", ch('9'), "KP9"}, {"3", ch('3'), "KP3"},
+      {"0", ch('0'), "KP0"}, {".", ch('.'), "KP."}, {"+", ch('+'), "KP+"}, {"-", ch('-'), "KP-"},
+      {"*", ch('*'), "KP*"}, {"/", ch('/'), "KP/"}, {"\r", key::Enter, "KP Enter"},
+  };
+  // Left by another program: the arrows cannot be told from the digits, and type them.
+  const KeyCase application[] = {
+      {"\033Ox", ch('8'), "KP8, or KP Up"},   {"\033Or", ch('2'), "KP2, or KP Down"},
+      {"\033Ow", ch('7'), "KP7, or KP Home"}, {"\033Oy", ch('9'), "KP9, or KP PgUp"},
+      {"\033Ok", ch('+'), "KP+"},             {"\033OM", key::Enter, "KP Enter"},
+  };
+  const KeyCase alt[] = {
+      {"\033\033[A", 0x9800, "Alt+KP Up"},       {"\033\033[B", 0xA000, "Alt+KP Down"},
+      {"\033\033[D", 0x9B00, "Alt+KP Left"},     {"\033\033[C", 0x9D00, "Alt+KP Right"},
+      {"\033\033[7~", 0x9700, "Alt+KP Home"},    {"\033\033[8~", 0x9F00, "Alt+KP End"},
+      {"\033\033[5~", 0x9900, "Alt+KP PgUp"},    {"\033\033[6~", 0xA100, "Alt+KP PgDn"},
+      {"\0338", 0x7F00, "Alt+KP8 numeric"},       {"\033\033Ox", 0x7F00, "Alt+KP8 application"},
+      {"\033+", 0x8300, "Alt+KP+ numeric"},       {"\033\033Ok", 0x8300, "Alt+KP+ application"},
+      {"\033-", 0x8200, "Alt+KP- numeric"},       {"\033\033Om", 0x8200, "Alt+KP- application"},
+      {"\033\r", 0x1C00, "Alt+KP Enter numeric"}, {"\033\033OM", 0x1C00, "Alt+KP Enter application"},
+      {"\033\033Ou", 0x7C00, "Alt+KP5 application"},
+  };
+  const std::pair<const char*, std::pair<const KeyCase*, size_t>> groups[] = {
+      {"numeric, NumLock off", rows(numeric_numlock_off)},
+      {"numeric, NumLock on", rows(numeric_numlock_on)},
+      {"application", rows(application)},
+      {"Alt", rows(alt)},
+  };
+  for (const char* term : {"rxvt-unicode", "rxvt-unicode-256color", "rxvt"}) {
+    for (const auto& [group, table] : groups) {
+      for (size_t i = 0; i < table.second; ++i) {
+        const KeyCase& c = table.first[i];
+        SCOPED_TRACE(::testing::Message() << term << ", " << group << ": " << c.what);
+        EXPECT_EQ(decode(term, c.bytes), std::vector<uint16_t>{c.code});
+      }
+    }
+  }
+}
+
+// The program's own keypad mode: keypad_xmit must leave the keypad numeric (DECKPNM) and keep
+// the cursor-key mode the terminfo keys are written for.
+TEST(KeyDecoder, KeypadXmitLeavesTheKeypadNumeric) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"\033=", "\033>"},                     // rxvt, rxvt-unicode
+      {"\033[?1h\033=", "\033[?1h\033>"},     // xterm, tmux, screen
+      {"\033[?1h", "\033[?1h"},               // cursor keys only
+      {"", ""},
+  };
+  for (const auto& [smkx, want] : cases) EXPECT_EQ(t::numeric_keypad_xmit(smkx), want) << smkx;
+}
+
 TEST(KeyDecoder, TerminfoComesFirst) {
   // rxvt's entry says ESC O A is Ctrl+Shift+Up (its Up is ESC [ A); elsewhere it is Up.
   EXPECT_EQ(decode("rxvt", "\033OA"), std::vector<uint16_t>{0x8D00});

@@ -141,7 +141,8 @@ TEST(TerminalCursor, CvvisThatDoesNotShowTheCursorIsFound) {
   for (const Case& c : cases) EXPECT_EQ(t::cvvis_shows_cursor(c.civis, c.cvvis), c.shows) << c.term;
 }
 
-// Without UTF-8 every frame glyph needs a line of the terminal's own set, and every other
+// Without UTF-8 every frame glyph needs a line of the terminal's own set, the shades and the
+// full block (the meter bar, the big digits) its checkerboard and block, and every other
 // glyph a readable ASCII stand-in: a byte sent as UTF-8 there is mojibake.
 TEST(TerminalGlyphs, FramesUseTheLineSetAndTheRestNearestAscii) {
   const std::pair<uint8_t, char> lines[] = {
@@ -149,11 +150,12 @@ TEST(TerminalGlyphs, FramesUseTheLineSetAndTheRestNearestAscii) {
       {0xBF, 'k'}, {0xBB, 'k'}, {0xC0, 'm'}, {0xC8, 'm'}, {0xD9, 'j'}, {0xBC, 'j'},
       {0xC3, 't'}, {0xCC, 't'}, {0xB4, 'u'}, {0xB9, 'u'}, {0xC2, 'w'}, {0xCB, 'w'},
       {0xC1, 'v'}, {0xCA, 'v'}, {0xC5, 'n'}, {0xCE, 'n'}, {0xD5, 'l'}, {0xBD, 'j'},
-      {0xDB, 0},   {0xB1, 0},   {'A', 0},
+      {0xB0, 'a'}, {0xB1, 'a'}, {0xB2, 'a'}, {0xDB, '0'}, {0xDF, 0},   {0xDC, 0},
+      {0xDD, 0},   {'A', 0},
   };
   for (const auto& [b, letter] : lines)
     EXPECT_EQ(t::line_drawing_letter(b), letter) << std::hex << int(b);
-  // Every frame glyph of code page 437 (0xB3-0xDA bar the shades) has a line.
+  // Every frame glyph of code page 437 (0xB3-0xDA) has a line.
   for (int b = 0xB3; b <= 0xDA; ++b) EXPECT_NE(t::line_drawing_letter(uint8_t(b)), 0) << b;
 
   const std::pair<uint8_t, char> ascii[] = {
@@ -166,6 +168,28 @@ TEST(TerminalGlyphs, FramesUseTheLineSetAndTheRestNearestAscii) {
   for (int b = 0; b < 256; ++b) {
     char c = platform::cp437_ascii(uint8_t(b));
     EXPECT_TRUE(c >= 0x20 && c < 0x7F) << "byte " << b;
+  }
+}
+
+// The size message in a narrow window: cut in the middle of a word (the terminal's own wrap)
+// it reads as nonsense, and lines beyond the window's last row would scroll it away.
+TEST(TerminalSize, MessageWrapsAtWordEndsWithinTheWindow) {
+  struct Case {
+    int cols, rows;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {79, 25, {"Finestra troppo piccola (79 x 25): servono 80 x 25 caratteri."}},
+      {40, 10, {"Finestra troppo piccola (40 x 10):", "servono 80 x 25 caratteri."}},
+      {20, 5, {"Finestra troppo", "piccola (20 x 5):", "servono 80 x 25", "caratteri."}},
+      {30, 8, {"Finestra troppo piccola", "(30 x 8): servono 80 x 25", "caratteri."}},
+      {17, 2, {"Finestra troppo", "piccola (17 x 2):"}},
+      {6, 3, {"Finest", "ra", "troppo"}},  // a word longer than the window is cut
+      {0, 5, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.cols << " x " << c.rows);
+    EXPECT_EQ(t::wrap_words(t::too_small_words(c.cols, c.rows), c.cols, c.rows), c.lines);
   }
 }
 
