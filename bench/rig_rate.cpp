@@ -57,7 +57,8 @@ class Cronometro : public platform::SerialPort {
       : rig_(std::move(rig)), n_(n), tastiera_(t) {}
   bool init(uint8_t p) override { return rig_->init(p); }
   void write_modem(uint8_t v) override { rig_->write_modem(v); }
-  int16_t read_data() override { return rig_->read_data(); }
+  int16_t read_data(uint64_t until_us) override { return rig_->read_data(until_us); }
+  bool paced() const override { return rig_->paced(); }
   std::string error() const override { return rig_->error(); }
   std::string line_error() const override { return rig_->line_error(); }
   bool line_broken() const override { return rig_->line_broken(); }

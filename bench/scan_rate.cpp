@@ -107,8 +107,10 @@ class Spia : public platform::SerialPort {
     }
     msg_.clear();
   }
-  int16_t read_data() override {
-    const int16_t r = linea_->read_data();
+  bool paced() const override { return linea_->paced(); }
+  int64_t line_char_ns() const override { return linea_->line_char_ns(); }
+  int16_t read_data(uint64_t until_us) override {
+    const int16_t r = linea_->read_data(until_us);
     if (tuned_ <= n_ && (r == '%' || (r >= 'A' && r <= 'P'))) {
       ++risposte;
       if (r != atteso(freq_)) ++sbagliate;

@@ -1,5 +1,6 @@
 #include "common/receiver_link.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/clock/clock.h"
@@ -17,36 +18,87 @@ LineState state_of(const platform::SerialPort& p) {
   return {};
 }
 
+uint64_t now_us() { return platform::clock().now_us(); }
+
 }  // namespace
 
-void ReceiverLink::wait() {
+// The exchange's schedule starts now.
+void ReceiverLink::start() { next_us_ = now_us(); }
+
+// One pacing wait before the next action.
+void ReceiverLink::step() {
   if (!port().paced()) return;
-  if (attesa_)
-    attesa_(rit);
-  else
-    platform::pause_ms(rit);
+  next_us_ += static_cast<uint64_t>(std::max<int16_t>(rit, 0)) * 1000;
+  at(next_us_);
 }
 
-void ReceiverLink::check_line() {
-  state_ = state_of(port());
-  if (state_.kind == LineState::Kind::broken) perso_ = true;
-  if (avviso_) avviso_(state_);
+void ReceiverLink::at(uint64_t t) {
+  if (t <= now_us()) return;
+  if (attesa_)
+    attesa_(t);
+  else
+    platform::pause_until_us(t);
+}
+
+void ReceiverLink::modem(uint8_t v) { port().write_modem(v); }
+
+void ReceiverLink::data_byte(uint8_t b) {
+  platform::SerialPort& p = port();
+  next_us_ = std::max(next_us_, line_free_us_);
+  at(next_us_);
+  p.write_data(b);
+  const uint64_t c = static_cast<uint64_t>(p.line_char_ns() / 1000);
+  line_free_us_ = next_us_ + c;
+  // The reply to this byte crosses the line after it; measured from when it truly went.
+  reply_from_us_ = now_us() + 2 * c;
 }
 
 void ReceiverLink::send(const std::string& command) {
-  platform::SerialPort& p = port();
-  p.write_modem(kDtr);
-  wait();
+  modem(kDtr);
+  step();
   for (char c : command) {
-    wait();
-    p.write_data(static_cast<uint8_t>(c));
+    step();
+    data_byte(static_cast<uint8_t>(c));
   }
-  wait();
-  p.write_data(kCr);
+  step();
+  data_byte(kCr);
+}
+
+int16_t ReceiverLink::read_reply() {
+  const int16_t ch = port().read_data(reply_from_us_ + allowance_us_);
+  gave_up_ = ch == platform::kNoReply;
+  // A reply in the first half of a widened allowance: the receiver has sped up.
+  if (!gave_up_ && now_us() - reply_from_us_ < allowance_us_ / 2)
+    allowance_us_ -= (allowance_us_ - kAllowanceMs * 1000) / 16;
+  return ch;
+}
+
+// A reply still on its way after a window that gave up would be taken for the next request's:
+// one that comes within two more allowances says the receiver answers later than the window,
+// which then grows to twice what the reply took.
+void ReceiverLink::wait_late_reply() {
+  if (!gave_up_) return;
+  gave_up_ = false;
+  platform::SerialPort& p = port();
+  if (p.line_broken()) return;
+  if (p.read_data(reply_from_us_ + 3 * allowance_us_) == platform::kNoReply) return;
+  const uint64_t took = now_us() - reply_from_us_;
+  allowance_us_ = std::min<uint64_t>(std::max(2 * allowance_us_, 2 * took), kMaxAllowanceMs * 1000);
+}
+
+void ReceiverLink::check_line() {
+  const bool was_broken = state_.kind == LineState::Kind::broken;
+  state_ = state_of(port());
+  if (state_.kind == LineState::Kind::broken) perso_ = true;
+  // A line opened afresh may lead to another receiver.
+  if (was_broken && state_.kind != LineState::Kind::broken) allowance_us_ = kAllowanceMs * 1000;
+  if (avviso_) avviso_(state_);
 }
 
 std::string ReceiverLink::open() {
   perso_ = true;  // a port opened afresh: the receiver's tuning is not known
+  gave_up_ = false;
+  allowance_us_ = kAllowanceMs * 1000;
   platform::SerialPort& p = port();
   std::string err = p.init(static_cast<uint8_t>(data & 0xFF)) ? std::string() : p.error();
   state_ = state_of(p);
@@ -60,33 +112,36 @@ void ReceiverLink::raise_dtr() {
 
 void ReceiverLink::tune(const char* command) {
   comando_.assign(command, strnlen(command, kLungComando));
+  wait_late_reply();
   // Sent whole over a working line, the tuning is the receiver's: nothing to send again.
   const bool whole = !port().line_broken();
+  start();
   send(comando_);
   check_line();
   if (whole && state_.kind != LineState::Kind::broken) perso_ = false;
 }
 
 int16_t ReceiverLink::level() {
-  platform::SerialPort& p = port();
-  if (perso_ && !p.line_broken()) {
+  wait_late_reply();
+  start();
+  if (perso_ && !port().line_broken()) {
     perso_ = false;
     if (!comando_.empty()) {
       // A CR first ends whatever part of a message the receiver was left with.
-      wait();
-      p.write_data(kCr);
+      step();
+      data_byte(kCr);
       send(comando_);
     }
   }
-  p.write_modem(kDtr);
-  wait();
-  p.write_data(kRichiestaLivello);
-  wait();
-  p.write_data(kCr);
-  wait();
-  p.write_modem(kRts);
-  wait();
-  int16_t ch = p.read_data();
+  modem(kDtr);
+  step();
+  data_byte(kRichiestaLivello);
+  step();
+  data_byte(kCr);
+  step();
+  modem(kRts);
+  step();
+  int16_t ch = read_reply();
   check_line();
   // The reply of a line broken during the exchange, or of one just back, answers nothing.
   if (perso_) ch = platform::kNoReply;

@@ -1,8 +1,11 @@
 // The link to the receiver: one object over the serial port of `porta` that owns the exchange
-// rules. Every step of an exchange waits `rit` ms first, except on a port that takes whole
-// messages; after a broken line the last tuning is sent again before a level is believed.
-// Modem control: 0x01 DTR to send, 0x02 RTS to read. The programs keep their own names
-// (`rs232`, `tx_freq`, `rx_car`) as thin calls into it.
+// rules. Pacing is a schedule from the exchange's start: each step `rit` ms after the one
+// before, a data byte also no sooner than the line has sent the previous one, so a late
+// wake-up shortens the next wait. A port that takes whole messages gets no waits. A level is
+// the byte that came within the reply window, which the link learns for a slower receiver;
+// after a broken line the last tuning is sent again before a level is believed. Modem
+// control: 0x01 DTR to send, 0x02 RTS to read. Times are microseconds of the platform clock.
+// The programs keep their own names (`rs232`, `tx_freq`, `rx_car`) as thin calls into it.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -11,6 +14,16 @@
 
 #include "platform/serial/band_meter.h"
 #include "platform/serial/serial.h"
+
+// The receiver's own time to answer that a first reply window allows beyond the line's time,
+// and the most it is ever allowed: a window ends this long after the reply to the request's
+// last byte could have arrived (at 4800 bit/s 8N2: 2.29 ms for that byte, 2.29 ms for the
+// reply, then 40 ms). A slower receiver is learnt: after a request left unanswered, the next
+// exchange first waits up to two more allowances for the late reply; one that comes makes
+// the allowance twice what it took (at least double), up to kMaxAllowanceMs. Each reply in the
+// first half of the allowance takes 1/16 of its excess over kAllowanceMs back off.
+inline constexpr int kAllowanceMs = 40;
+inline constexpr int kMaxAllowanceMs = 1000;
 
 // What the line is doing, as the link last saw it; `text` is said on row 25.
 struct LineState {
@@ -29,9 +42,9 @@ class ReceiverLink {
   int16_t rit = 7;           // pacing delay, ms
   uint16_t data = 0xC7;      // BIOS line parameters: 4800 bit/s, no parity, 2 stop, 8 data
 
-  // How the link waits `ms` before a step; by default a pause on the platform clock (the
+  // How the link waits until a step's time (platform clock, us); by default a pause (the
   // screen shown first). A program that watches its keyboard meanwhile puts its own here.
-  using Attesa = std::function<void(int ms)>;
+  using Attesa = std::function<void(uint64_t fino_us)>;
   void set_attesa(Attesa a) { attesa_ = std::move(a); }
   // Called after every exchange with the line's state, so a program can say it on its screen.
   using Avviso = std::function<void(const LineState&)>;
@@ -56,15 +69,28 @@ class ReceiverLink {
                     const platform::BandMeter::Stop& stop);
   const LineState& state() const { return state_; }
   platform::SerialPort& port() const { return platform::serial_port(porta); }
+  // The receiver's time to answer that the reply window allows, as learnt (us).
+  uint64_t allowance_us() const { return allowance_us_; }
 
  private:
-  void wait();
+  void start();
+  void step();
+  void at(uint64_t t);
+  void modem(uint8_t v);
+  void data_byte(uint8_t b);
   void send(const std::string& command);
+  int16_t read_reply();
+  void wait_late_reply();
   void check_line();
 
   Attesa attesa_;
   Avviso avviso_;
   LineState state_;
+  uint64_t next_us_ = 0;       // the time of the exchange's next step
+  uint64_t line_free_us_ = 0;  // when the line will have sent the last data byte, as scheduled
+  uint64_t reply_from_us_ = 0;  // when the reply to the last request could have come
+  uint64_t allowance_us_ = kAllowanceMs * 1000;
+  bool gave_up_ = false;        // the last request's window ended with no reply
   // The last command string sent, and whether the line was broken since: a receiver reached
   // again may have lost it (or be a new one at its power-on tuning).
   std::string comando_;

@@ -106,7 +106,7 @@ void anl_reset() {
   risol = 1;
   rs232 = ReceiverLink{};
   rs232.rit = 10;
-  rs232.set_attesa(attendi);
+  rs232.set_attesa(attendi_fino);
   num_camp = 100;
   step_int = freq_int = freq_int2 = 0;
   lop_err = 500;

@@ -48,15 +48,14 @@ int tasto_preso(bool guarda) {
 
 bool esc_preso() { return preso == kEsc; }
 
-void attendi(int ms) {
-  const uint64_t inizio = platform::now_ms();
+void attendi_fino(uint64_t fino_us) {
   gr().idle();
   if (sorveglia) occhiata();
-  // Counted in whole ms, the time spent may include a tick that came a moment after inizio:
-  // only what surely went is taken off, so the pause never falls short of `ms`.
-  const uint64_t speso = platform::now_ms() - inizio;
-  const int64_t resto = std::max<int64_t>(ms, 0) - static_cast<int64_t>(speso > 0 ? speso - 1 : 0);
-  platform::pause_ms(std::max<int64_t>(resto, 0));
+  platform::pause_until_us(fino_us);
+}
+
+void attendi(int ms) {
+  attendi_fino(platform::clock().now_us() + static_cast<uint64_t>(std::max(ms, 0)) * 1000);
 }
 
 void rig_freq() {

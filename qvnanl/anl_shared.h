@@ -27,6 +27,8 @@ void segnala(const char* messaggio);
 // showing the plot does not slow the sweep; while a sweep watches the keyboard, the pause
 // also looks at it when a look is due.
 void attendi(int ms);
+// The same until a time of the platform clock (us): the link's waits.
+void attendi_fino(uint64_t fino_us);
 // The sweep's watch of the keyboard: while on, the exchanges' pauses look at it (at most
 // every few tens of ms) and keep the first key typed, so that ESC is seen within one
 // exchange whatever the line does. A kept key stays for whoever reads next.

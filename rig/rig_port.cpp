@@ -112,7 +112,7 @@ RigPort::~RigPort() {
 
 bool RigPort::init(uint8_t) { return core_->init(); }
 void RigPort::write_data(uint8_t b) { core_->write_data(b); }
-int16_t RigPort::read_data() { return core_->read_data(); }
+int16_t RigPort::read_data(uint64_t) { return core_->read_data(); }
 std::string RigPort::error() const { return core_->error(); }
 std::string RigPort::line_error() const { return core_->line_error(); }
 bool RigPort::line_broken() const { return core_->line_broken(); }

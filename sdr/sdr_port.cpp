@@ -104,7 +104,7 @@ void SdrPort::take_message(const std::string& msg) {
   work_cv_.notify_all();
 }
 
-int16_t SdrPort::read_data() {
+int16_t SdrPort::read_data(uint64_t) {
   std::unique_lock<std::mutex> lk(mu_);
   auto settled = [&] { return reply_for_ == writes_ || line_ != Line::up || asked_ != writes_; };
   if (!settled()) reply_cv_.wait_for(lk, milliseconds(kReplyWindowMs), settled);

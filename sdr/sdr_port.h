@@ -48,7 +48,7 @@ class SdrPort : public platform::SerialPort {
   bool init(uint8_t params) override;
   void write_data(uint8_t b) override;
   void write_modem(uint8_t) override {}
-  int16_t read_data() override;
+  int16_t read_data(uint64_t until_us) override;  // waits within kReplyWindowMs, its own
   std::string error() const override;
   std::string line_error() const override;
   bool line_broken() const override;

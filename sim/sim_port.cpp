@@ -60,8 +60,6 @@ void SimPort::write_data(uint8_t b) {
     reply_free_us_ = std::max(heard + static_cast<uint64_t>(latency_ms_) * 1000, reply_free_us_) + char_us_;
     pending_.push_back({reply_free_us_, static_cast<uint8_t>(c)});
   }
-  reply_by_us_ = line_free_us_ + char_us_ + static_cast<uint64_t>(latency_ms_) * 1000 +
-                 platform::kReceiverAllowanceMs * 1000;
 }
 
 void SimPort::write_modem(uint8_t v) {
@@ -69,14 +67,15 @@ void SimPort::write_modem(uint8_t v) {
   record({Write::modem, v, now_()});
 }
 
-int16_t SimPort::read_data() {
+int16_t SimPort::read_data(uint64_t until_us) {
   if (!cut_.empty()) return platform::kNoReply;
-  // Nothing yet: wait within the window for the first byte on its way, if it comes in time.
+  // Nothing yet: wait for the first byte on its way, until `until_us` at most; with no line
+  // time and nothing on its way, nothing can come.
   if (reg_ == platform::kNoReply) {
-    if (!pending_.empty() && pending_.front().due_us <= reply_by_us_)
-      wait_until_us(pending_.front().due_us, true);
-    else if (pending_.empty() && line_time_)
-      wait_until_us(reply_by_us_, true);
+    if (!pending_.empty())
+      wait_until_us(std::min(pending_.front().due_us, until_us), true);
+    else if (line_time_)
+      wait_until_us(until_us, true);
   }
   const uint64_t t = now_us();
   for (size_t n = 0; n < kReadChunk && !pending_.empty() && pending_.front().due_us <= t; ++n) {

@@ -2,8 +2,8 @@
 // platform clock: a byte written waits while the line still sends the previous one (11 bit
 // times at 4800 8N2), the engine hears it when it has crossed, and its reply crosses back
 // after the receiver's own delay. A write discards what arrived before it; a read returns the
-// newest byte that arrived after the last write, waiting within the reply window, else
-// platform::kNoReply. Writes are kept for tests in a bounded record.
+// newest byte that arrived after the last write, waiting for it until the time it is given,
+// else platform::kNoReply. Writes are kept for tests in a bounded record.
 #pragma once
 #include <cstdint>
 #include <deque>
@@ -41,7 +41,8 @@ class SimPort : public platform::SerialPort {
   bool init(uint8_t params) override;
   void write_data(uint8_t b) override;
   void write_modem(uint8_t v) override;
-  int16_t read_data() override;
+  int16_t read_data(uint64_t until_us) override;
+  int64_t line_char_ns() const override { return static_cast<int64_t>(char_us_) * 1000; }
   std::string error() const override { return cut_; }
   std::string line_error() const override { return cut_; }
 
@@ -77,7 +78,6 @@ class SimPort : public platform::SerialPort {
   std::deque<Pending> pending_;
   uint64_t line_free_us_ = 0;   // when the line into the receiver has sent the last byte
   uint64_t reply_free_us_ = 0;  // when the line back is free
-  uint64_t reply_by_us_ = 0;    // the end of the reply window of the last byte written
   int16_t reg_ = platform::kNoReply;
   uint8_t modem_ = 0;
   std::string cut_;

@@ -25,6 +25,11 @@ uint32_t ticks_of(const std::tm& t, uint64_t ms) {
 }
 }  // namespace
 
+void Clock::pause_until_us(uint64_t t) {
+  const uint64_t now = now_us();
+  if (t > now) pause_ms(static_cast<int64_t>((t - now + 999) / 1000));
+}
+
 // The virtual clock starts on a whole second, so its milliseconds are those of the time of day.
 uint32_t Clock::ticks() { return ticks_of(local_time(), now_ms() % 1000); }
 
@@ -47,6 +52,17 @@ void RealClock::pause_ms(int64_t ms) {
 }
 
 uint64_t RealClock::now_ms() { return static_cast<uint64_t>((mono_ns() - start_ns_) / 1000000); }
+
+uint64_t RealClock::now_us() { return static_cast<uint64_t>((mono_ns() - start_ns_) / 1000); }
+
+// An absolute deadline: a wake-up that comes late shortens the next pause of a schedule instead
+// of adding to it.
+void RealClock::pause_until_us(uint64_t t) {
+  const int64_t deadline = start_ns_ + static_cast<int64_t>(t) * 1000;
+  timespec ts{static_cast<time_t>(deadline / 1000000000), static_cast<long>(deadline % 1000000000)};
+  while (mono_ns() < deadline && clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) != 0) {
+  }
+}
 
 uint32_t RealClock::ticks() {
   timespec ts;
@@ -95,6 +111,11 @@ void set_clock(std::unique_ptr<Clock> c) { g_clock = std::move(c); }
 void pause_ms(int64_t ms) {
   flush();
   clock().pause_ms(ms);
+}
+
+void pause_until_us(uint64_t t) {
+  flush();
+  clock().pause_until_us(t);
 }
 
 uint64_t now_ms() { return clock().now_ms(); }

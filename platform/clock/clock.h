@@ -13,6 +13,10 @@ class Clock {
   virtual void pause_ms(int64_t ms) = 0;
   // Monotonic milliseconds since the program started.
   virtual uint64_t now_ms() = 0;
+  // The same in microseconds, for schedules finer than a millisecond; by default now_ms's.
+  virtual uint64_t now_us() { return now_ms() * 1000; }
+  // Pauses until now_us() reaches t (not at all once it has); by default in whole ms, rounded up.
+  virtual void pause_until_us(uint64_t t);
   // Local broken-down date and time now.
   virtual std::tm local_time() = 0;
   // Ticks since midnight, 1573040 a day (the PC's 18.2 Hz counter).
@@ -24,6 +28,8 @@ class RealClock : public Clock {
   RealClock();
   void pause_ms(int64_t ms) override;
   uint64_t now_ms() override;
+  uint64_t now_us() override;
+  void pause_until_us(uint64_t t) override;
   std::tm local_time() override;
   // From the wall clock's own milliseconds, so the count never steps back within a second.
   uint32_t ticks() override;
@@ -56,6 +62,7 @@ void set_clock(std::unique_ptr<Clock> c);
 
 // Shorthands: the screen is flushed before a pause so the operator sees what waits.
 void pause_ms(int64_t ms);
+void pause_until_us(uint64_t t);
 uint64_t now_ms();
 
 }  // namespace platform

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <map>
 
+#include "platform/clock/clock.h"
+
 namespace platform {
 namespace {
 
@@ -14,7 +16,7 @@ class SilentPort : public SerialPort {
   bool init(uint8_t) override { return true; }
   void write_data(uint8_t) override {}
   void write_modem(uint8_t) override {}
-  int16_t read_data() override { return kNoReply; }
+  int16_t read_data(uint64_t) override { return kNoReply; }
 };
 
 std::map<std::string, SerialBackend>& backends() {
@@ -104,7 +106,7 @@ void outp(uint16_t addr, uint8_t value) {
 
 int16_t inp(uint16_t addr) {
   for (int i = 0; i < 2; ++i)
-    if (addr == kUarts[i].data) return serial_port(i).read_data();
+    if (addr == kUarts[i].data) return serial_port(i).read_data(clock().now_us() + kRegisterWindowUs);
   return 0xFF;
 }
 

@@ -11,18 +11,11 @@ namespace platform {
 
 class BandMeter;  // platform/serial/band_meter.h
 
-// What a read of the data register gives when no byte arrived after the last byte written,
-// within the backend's reply window: neither a byte, nor -1 (callers use -1 for ESC).
+// What a read of the data register gives when no byte arrived after the last byte written
+// by the time the read was told to wait for: neither a byte, nor -1 (callers use -1 for ESC).
 inline constexpr int16_t kNoReply = 0x100;
-// The receiver's own time to answer that a reply window allows, beyond the line's time: a
-// device's window ends this long after the reply to the last byte written could have arrived
-// (at 4800 bit/s 8N2: 2.29 ms for that byte, 2.29 ms for the reply, then 40 ms). A device
-// learns a slower receiver: after a read that gave up, the next write first waits up to two
-// more allowances for a late byte; one that comes makes the allowance twice what that byte
-// took (at least double), up to kMaxReceiverAllowanceMs. Each reply in the first half of the
-// allowance takes 1/16 of its excess over 40 ms back off.
-inline constexpr int kReceiverAllowanceMs = 40;
-inline constexpr int kMaxReceiverAllowanceMs = 1000;
+// How long inp() waits for a reply: two characters at 4800 bit/s 8N2 and 40 ms for the receiver.
+inline constexpr int kRegisterWindowUs = 44583;
 
 // One serial line as bytes and modem lines; knows nothing of the receiver's protocol.
 class SerialPort {
@@ -36,9 +29,11 @@ class SerialPort {
   virtual void write_data(uint8_t b) = 0;
   // Modem control register: bit 0 DTR, bit 1 RTS.
   virtual void write_modem(uint8_t v) = 0;
-  // A byte that arrived after the last write, waiting at most the backend's reply window;
-  // kNoReply otherwise (and always while the line is broken). One call reads a bounded amount.
-  virtual int16_t read_data() = 0;
+  // The newest byte that arrived after the last byte written, waiting for the first one until
+  // `until_us` on the platform clock (a time gone: not at all); kNoReply when none came by then
+  // (always while the line is broken). A port whose replies come from a worker of its own may
+  // wait past `until_us`, within a window of its own. One call reads a bounded amount.
+  virtual int16_t read_data(uint64_t until_us) = 0;
   virtual std::string error() const { return {}; }
   // "" while the line works; else the broken-line text for the message line. A broken line
   // opens itself again (about once a second) once the device is back.
@@ -51,6 +46,9 @@ class SerialPort {
   // Whether the far end reads the bytes at the line's pace and needs the link's pacing delay
   // before each; a port that takes whole messages (a radio through a library) does not.
   virtual bool paced() const { return true; }
+  // The line's time for one character, 0 for a port without one: the link schedules no data
+  // byte before the line has sent the previous one.
+  virtual int64_t line_char_ns() const { return 0; }
 };
 
 // Decoded BIOS line-parameter byte.
@@ -88,7 +86,8 @@ std::string serial_device_name(int port);
 std::string bios_serial_init(int port, uint8_t params);
 // I/O port access for the UART addresses; other addresses are ignored.
 void outp(uint16_t addr, uint8_t value);
-int16_t inp(uint16_t addr);  // data register: 0..255 or kNoReply; other addresses 0xFF
+int16_t inp(uint16_t addr);  // data register, waiting kRegisterWindowUs: 0..255 or kNoReply;
+                             // other addresses 0xFF
 // The port's line_error(): "" while its line works.
 std::string serial_line_error(int port);
 // The port's line_broken().

@@ -1,6 +1,7 @@
 // The termios serial backend: a device opened without blocking and without waiting for
-// carrier. The holding register is the line's time per character, kept by the clock; the data
-// register is the newest byte of one bounded read, and a write empties it.
+// carrier. The holding register is the line's time per character, kept by the monotonic
+// clock; the data register is the newest byte of one bounded read, and a write empties it.
+// How long a reply may take is the link's to say: a read waits until the time it is given.
 #include "platform/serial/serial_devices.h"
 
 #include <errno.h>
@@ -17,6 +18,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "platform/clock/clock.h"
 #include "platform/real_backends.h"
 
 namespace platform {
@@ -98,8 +100,6 @@ std::string broken_reason(int err) {
 
 constexpr int64_t kRetryNs = 1000000000LL;    // a broken line is tried again once a second
 constexpr int64_t kStuckNs = 1000000000LL;    // a line that takes no byte for this long is broken
-constexpr int64_t kAllowanceNs = kReceiverAllowanceMs * 1000000LL;
-constexpr int64_t kMaxAllowanceNs = kMaxReceiverAllowanceMs * 1000000LL;
 constexpr size_t kReadChunk = 256;            // the most one read of the register takes
 
 class TermiosPort : public SerialPort {
@@ -120,14 +120,6 @@ class TermiosPort : public SerialPort {
     if (!usable()) return;
     // The holding register: the byte waits until the line has sent the previous one.
     sleep_until_ns(line_free_ns_);
-    // After a read that gave up, a reply still on its way would be taken for this request's:
-    // one that comes within two more allowances says the receiver answers later than the
-    // window, which then grows to twice what the reply took.
-    if (gave_up_ && arrives_by(reply_by_ns_ + 2 * allowance_ns_)) {
-      const int64_t took = mono_ns() - reply_from_ns_;
-      allowance_ns_ = std::min(std::max(2 * allowance_ns_, 2 * took), kMaxAllowanceNs);
-    }
-    gave_up_ = false;
     tcflush(fd_, TCIFLUSH);  // what came before this byte answers nothing it asks
     reg_ = kNoReply;
     const int64_t give_up = mono_ns() + kStuckNs;
@@ -142,10 +134,7 @@ class TermiosPort : public SerialPort {
       if (poll(&p, 1, static_cast<int>(left / 1000000 + 1)) > 0 && (p.revents & (POLLHUP | POLLERR)))
         return broken(0);
     }
-    const int64_t now = mono_ns();
-    line_free_ns_ = std::max(now, line_free_ns_) + char_ns_;
-    reply_from_ns_ = line_free_ns_ + char_ns_;
-    reply_by_ns_ = reply_from_ns_ + allowance_ns_;
+    line_free_ns_ = std::max(mono_ns(), line_free_ns_) + char_ns_;
   }
 
   void write_modem(uint8_t v) override {
@@ -154,30 +143,32 @@ class TermiosPort : public SerialPort {
     ioctl(fd_, TIOCMSET, &bits);  // ptys have no modem lines: ENOTTY/EINVAL are fine
   }
 
-  int16_t read_data() override {
+  int16_t read_data(uint64_t until_us) override {
     if (!usable()) return kNoReply;
     pollfd p{fd_, POLLIN, 0};
-    int64_t wait_ns = reg_ == kNoReply ? reply_by_ns_ - mono_ns() : 0;
-    int r = poll(&p, 1, wait_ns > 0 ? static_cast<int>((wait_ns + 999999) / 1000000) : 0);
-    if (r <= 0) {
-      gave_up_ = reg_ == kNoReply;
-      return reg_;
-    }
+    int r;
+    do {
+      const int64_t wait_us = reg_ == kNoReply
+                                  ? std::max<int64_t>(static_cast<int64_t>(until_us) - static_cast<int64_t>(clock().now_us()), 0)
+                                  : 0;
+      const timespec ts{static_cast<time_t>(wait_us / 1000000), static_cast<long>(wait_us % 1000000) * 1000};
+      r = ppoll(&p, 1, &ts, nullptr);
+    } while (r < 0 && errno == EINTR);
+    if (r <= 0) return reg_;
     if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) {
       broken(0);
       return kNoReply;
     }
     uint8_t buf[kReadChunk];
     ssize_t n = ::read(fd_, buf, sizeof buf);
-    if (n > 0) {
-      // A first reply in the first half of a widened allowance: the receiver has sped up.
-      if (reg_ == kNoReply && mono_ns() - reply_from_ns_ < allowance_ns_ / 2)
-        allowance_ns_ -= (allowance_ns_ - kAllowanceNs) / 16;
+    if (n > 0)
       reg_ = buf[n - 1];
-    } else if (n == 0 || (errno != EAGAIN && errno != EINTR))
+    else if (n == 0 || (errno != EAGAIN && errno != EINTR))
       broken(n == 0 ? 0 : errno);
     return reg_;
   }
+
+  int64_t line_char_ns() const override { return char_ns_; }
 
   std::string error() const override { return err_; }
   std::string line_error() const override { return fd_ >= 0 || !inited_ ? std::string() : err_; }
@@ -195,24 +186,11 @@ class TermiosPort : public SerialPort {
     }
     err_.clear();
     reg_ = kNoReply;
-    line_free_ns_ = reply_from_ns_ = reply_by_ns_ = 0;
-    allowance_ns_ = kAllowanceNs;  // a line opened afresh may lead to another receiver
-    gave_up_ = false;
+    line_free_ns_ = 0;
     ident_ = Ident{};
     lstat(device_.c_str(), &ident_.path);
     fstat(fd_, &ident_.device);
     return true;
-  }
-
-  // Whether input is there, or comes, by time t.
-  bool arrives_by(int64_t t) const {
-    for (;;) {
-      pollfd p{fd_, POLLIN, 0};
-      const int64_t left = std::max<int64_t>(t - mono_ns(), 0);
-      const int r = poll(&p, 1, static_cast<int>((left + 999999) / 1000000));
-      if (r > 0) return (p.revents & POLLIN) != 0;
-      if (r == 0 || errno != EINTR) return false;
-    }
   }
 
   void close_line() {
@@ -273,10 +251,6 @@ class TermiosPort : public SerialPort {
   int16_t reg_ = kNoReply;
   int64_t char_ns_ = char_time_ns(0xC7);
   int64_t line_free_ns_ = 0;  // when the line has sent the last byte written
-  int64_t reply_from_ns_ = 0;  // when the reply to the last byte written could have arrived
-  int64_t reply_by_ns_ = 0;    // the end of its reply window
-  int64_t allowance_ns_ = kAllowanceNs;  // the receiver's time to answer, as learnt
-  bool gave_up_ = false;       // the last read's window ended with no byte
   int64_t last_try_ns_ = 0;
   Ident ident_;
   std::string err_;

@@ -19,6 +19,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/clock/clock.h"
 #include "platform/real_backends.h"
 #include "platform/serial/serial.h"
 #include "ports/ports.h"
@@ -52,6 +53,11 @@ struct PtyPair {
   }
   void send(const std::string& s) { ASSERT_EQ(write(master, s.data(), s.size()), static_cast<ssize_t>(s.size())); }
 };
+
+// The data register, waiting for a first byte as long as a first reply window of the link.
+int16_t read_reply(platform::SerialPort& p) {
+  return p.read_data(platform::clock().now_us() + platform::kRegisterWindowUs);
+}
 
 std::unique_ptr<platform::SerialPort> open_port(int port, const std::string& device) {
   return platform::make_device_serial_factory()(port, device);
@@ -175,25 +181,25 @@ TEST(SerialDevice, BytesCrossUnchangedAndAReplyBelongsToTheLastWrite) {
   port->write_modem(0x02);
   EXPECT_EQ(pty.drain(out.size()), out);
 
-  EXPECT_EQ(port->read_data(), platform::kNoReply);  // nothing came within the reply window
+  EXPECT_EQ(read_reply(*port), platform::kNoReply);  // nothing came within the reply window
   InputWatch watch(pty.slave);
   ASSERT_GE(watch.fd, 0);
   pty.send("AB%");
   ASSERT_TRUE(watch.arrived());
-  EXPECT_EQ(port->read_data(), '%');  // the newest of the three
-  EXPECT_EQ(port->read_data(), '%');  // and again, nothing new
+  EXPECT_EQ(read_reply(*port), '%');  // the newest of the three
+  EXPECT_EQ(read_reply(*port), '%');  // and again, nothing new
   pty.send("\r");
   ASSERT_TRUE(watch.arrived());
-  EXPECT_EQ(port->read_data(), '\r');
+  EXPECT_EQ(read_reply(*port), '\r');
 
   pty.send("K");  // a late reply, there before the next request is written
   ASSERT_TRUE(watch.arrived());
   port->write_data('Y');
   EXPECT_EQ(pty.drain(1), "Y");
-  EXPECT_EQ(port->read_data(), platform::kNoReply);
+  EXPECT_EQ(read_reply(*port), platform::kNoReply);
   pty.send("M");
   ASSERT_TRUE(watch.arrived());
-  EXPECT_EQ(port->read_data(), 'M');
+  EXPECT_EQ(read_reply(*port), 'M');
   EXPECT_EQ(port->line_error(), "");
 }
 
@@ -229,7 +235,7 @@ TEST(SerialDevice, AFloodingDeviceNeverHoldsARead) {
   int replies = 0;
   for (int i = 0; i < 200; ++i) {
     port->write_data('Y');
-    replies += port->read_data() == 'Z';
+    replies += read_reply(*port) == 'Z';
   }
   stop = true;
   flood.join();
@@ -252,13 +258,13 @@ TEST(SerialDevice, ABrokenLineIsSaidAnswersNothingAndReopensWhenTheDeviceIsBack)
     pty->send("K");
     ASSERT_TRUE(watch.arrived());
   }
-  EXPECT_EQ(port->read_data(), 'K');
+  EXPECT_EQ(read_reply(*port), 'K');
 
   pty.reset();  // the other end goes: a hang-up
   for (int i = 0; i < 3; ++i) {
     port->write_modem(0x01);
     port->write_data('Y');
-    EXPECT_EQ(port->read_data(), platform::kNoReply);
+    EXPECT_EQ(read_reply(*port), platform::kNoReply);
   }
   const std::string said = port->line_error();
   EXPECT_EQ(said.rfind("Linea COM2 (", 0), 0u) << said;
@@ -272,7 +278,7 @@ TEST(SerialDevice, ABrokenLineIsSaidAnswersNothingAndReopensWhenTheDeviceIsBack)
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (!port->line_error().empty() && std::chrono::steady_clock::now() < end) {
     port->write_data('Y');
-    port->read_data();
+    read_reply(*port);
   }
   EXPECT_EQ(port->line_error(), "");
   port->write_data('Y');
@@ -298,14 +304,14 @@ TEST(SerialDevice, ABrokenLineIsNotReopenedOnSomeoneElsesDeviceBehindTheSameName
   ASSERT_TRUE(port->init(0xC7)) << port->error();
   old_pty.reset();
   port->write_data('Y');
-  port->read_data();
+  read_reply(*port);
   ASSERT_NE(port->line_error(), "");
   std::filesystem::remove(inner);
   std::filesystem::create_symlink(stranger.slave, inner);
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(2500);
   while (std::chrono::steady_clock::now() < end) {
     port->write_data('Y');
-    port->read_data();
+    read_reply(*port);
   }
   EXPECT_NE(port->line_error(), "");
   char b;
@@ -316,7 +322,7 @@ TEST(SerialDevice, ABrokenLineIsNotReopenedOnSomeoneElsesDeviceBehindTheSameName
   const auto end2 = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (!port->line_error().empty() && std::chrono::steady_clock::now() < end2) {
     port->write_data('Y');
-    port->read_data();
+    read_reply(*port);
   }
   EXPECT_EQ(port->line_error(), "");
   std::filesystem::remove_all(dir);
@@ -354,7 +360,7 @@ TEST(SerialDevice, UnusableDevicesGiveOneClearLineAndASilentPort) {
     port->write_modem(0x01);
     port->write_data('Y');
     port->write_data('\r');
-    EXPECT_EQ(port->read_data(), platform::kNoReply);
+    EXPECT_EQ(read_reply(*port), platform::kNoReply);
     EXPECT_EQ(port->line_error(), e);
     EXPECT_FALSE(port->init(0xC7));  // a later port change tries again, and fails again
   }
@@ -468,7 +474,7 @@ class NamedPort : public platform::SerialPort {
   bool init(uint8_t) override { return true; }
   void write_data(uint8_t) override {}
   void write_modem(uint8_t) override {}
-  int16_t read_data() override { return 0; }
+  int16_t read_data(uint64_t) override { return 0; }
   std::string error() const override { return who_; }
 
  private:

@@ -46,7 +46,7 @@ class LevelPort : public platform::SerialPort {
     msg_.clear();
   }
   void write_modem(uint8_t) override {}
-  int16_t read_data() override { return reg_; }
+  int16_t read_data(uint64_t) override { return reg_; }
 
  private:
   std::string msg_;

@@ -270,7 +270,7 @@ class FloodPort : public platform::SerialPort {
   bool init(uint8_t) override { return true; }
   void write_data(uint8_t) override {}
   void write_modem(uint8_t) override {}
-  int16_t read_data() override { return static_cast<int16_t>("xK\r%\n"[n_++ % 5]); }
+  int16_t read_data(uint64_t) override { return static_cast<int16_t>("xK\r%\n"[n_++ % 5]); }
 
  private:
   unsigned n_ = 0;
@@ -282,7 +282,7 @@ class SilentPort : public platform::SerialPort {
   bool init(uint8_t) override { return true; }
   void write_data(uint8_t) override {}
   void write_modem(uint8_t) override {}
-  int16_t read_data() override {
+  int16_t read_data(uint64_t) override {
     platform::clock().pause_ms(45);
     return platform::kNoReply;
   }
@@ -291,7 +291,7 @@ class SilentPort : public platform::SerialPort {
 // A line that is broken: nothing comes, and it says so.
 class BrokenPort : public SilentPort {
  public:
-  int16_t read_data() override { return platform::kNoReply; }
+  int16_t read_data(uint64_t) override { return platform::kNoReply; }
   std::string line_error() const override { return "Linea COM1 (QVN_COM1=prova) interrotta"; }
 };
 

@@ -40,7 +40,7 @@ class RecordingPort : public platform::SerialPort {
   }
   void write_data(uint8_t b) override { add('d', b); }
   void write_modem(uint8_t v) override { add('m', v); }
-  int16_t read_data() override {
+  int16_t read_data(uint64_t) override {
     add('r', reg);
     return reg;
   }

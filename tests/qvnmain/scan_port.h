@@ -41,8 +41,8 @@ class ScanPort : public sim::SimPort {
       tunes.push_back(msg);
     }
   }
-  int16_t read_data() override {
-    int16_t engine = sim::SimPort::read_data();
+  int16_t read_data(uint64_t until_us) override {
+    int16_t engine = sim::SimPort::read_data(until_us);
     return forzata_ ? risposta_ : engine;
   }
 

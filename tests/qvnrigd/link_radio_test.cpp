@@ -17,7 +17,7 @@ class NoticePort : public platform::SerialPort {
   bool init(uint8_t) override { return true; }
   void write_data(uint8_t) override {}
   void write_modem(uint8_t) override {}
-  int16_t read_data() override { return '%'; }
+  int16_t read_data(uint64_t) override { return '%'; }
   std::string line_error() const override { return text_; }
   bool line_broken() const override { return broken_; }
 

@@ -49,8 +49,8 @@ class Probe : public platform::SerialPort {
   bool init(uint8_t p) override { return inner_->init(p); }
   void write_data(uint8_t b) override { inner_->write_data(b); }
   void write_modem(uint8_t v) override { inner_->write_modem(v); }
-  int16_t read_data() override {
-    const int16_t v = inner_->read_data();
+  int16_t read_data(uint64_t until_us) override {
+    const int16_t v = inner_->read_data(until_us);
     if (v != platform::kNoReply) {
       replies.push_back(v);
       if (on_reply) on_reply();
@@ -60,6 +60,7 @@ class Probe : public platform::SerialPort {
   std::string error() const override { return inner_->error(); }
   std::string line_error() const override { return inner_->line_error(); }
   bool line_broken() const override { return inner_->line_broken(); }
+  bool paced() const override { return inner_->paced(); }
 
   std::vector<int16_t> replies;
   std::function<void()> on_reply;

@@ -31,18 +31,18 @@ struct RigPortTest : ::testing::Test {
   }
   int16_t ask() {
     send("Y");
-    return port->read_data();
+    return port->read_data(0);
   }
   // One request, read until its reply comes: a loaded machine may need more than a window.
   int16_t ask_patiently() {
     send("Y");
     int16_t r = kNoReply;
-    for (int i = 0; i < 100 && r == kNoReply; ++i) r = port->read_data();
+    for (int i = 0; i < 100 && r == kNoReply; ++i) r = port->read_data(0);
     return r;
   }
   int16_t read_patiently() {
     int16_t r = kNoReply;
-    for (int i = 0; i < 100 && r == kNoReply; ++i) r = port->read_data();
+    for (int i = 0; i < 100 && r == kNoReply; ++i) r = port->read_data(0);
     return r;
   }
   V first_calls(size_t n) {
@@ -97,7 +97,7 @@ TEST_F(RigPortTest, SlowRadioKeepsTheProgramLiveAndRepliesBelongToTheirRequest) 
   ASSERT_TRUE(radio.wait_held(1));
   send("T0145.575.0N");
   radio.set_shut(false);
-  EXPECT_EQ(port->read_data(), kNoReply) << "the 'K' belonged to the previous channel";
+  EXPECT_EQ(port->read_data(0), kNoReply) << "the 'K' belonged to the previous channel";
   radio.script([](auto& r) { r.levels = {'E'}; });
   EXPECT_EQ(ask_patiently(), 'E');
 }
@@ -171,7 +171,7 @@ TEST_F(RigPortTest, OtherMessagesAreIgnored) {
   send("");
   for (unsigned char c : std::string("\nY\n")) port->write_data(c);
   port->write_data('\r');
-  EXPECT_NE(port->read_data(), kNoReply) << "Y with line feeds is a level request";
+  EXPECT_NE(port->read_data(0), kNoReply) << "Y with line feeds is a level request";
   EXPECT_EQ(radio.snapshot(), (V{"open", "level"}));
 }
 
@@ -257,7 +257,7 @@ TEST(RigPortNames, MalformedAndLongNames) {
   EXPECT_TRUE(bad->line_broken());
   bad->write_data('Y');
   bad->write_data('\r');
-  EXPECT_EQ(bad->read_data(), kNoReply);
+  EXPECT_EQ(bad->read_data(0), kNoReply);
 
   FakeRadio::Shared shared;
   shared.open_outcomes = {{radio::Outcome::lost, "IO error"}};

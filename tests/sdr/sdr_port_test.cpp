@@ -40,7 +40,7 @@ class Port : public ::testing::Test {
   // One level request as the link makes it.
   int16_t level() {
     send("Y");
-    return port->read_data();
+    return port->read_data(0);
   }
   // The reply to a request after tuning `cmd`, asking again while none comes.
   char level_at(const std::string& cmd) {

@@ -41,7 +41,7 @@ TEST(SimPort, AReplyBelongsToItsRequest) {
   send("\rY\r");
   const uint64_t t0 = env.clock.now_ms();
   EXPECT_EQ(platform::inp(0x3F8), platform::kNoReply);
-  EXPECT_LE(env.clock.now_ms() - t0, static_cast<uint64_t>(platform::kReceiverAllowanceMs + 5));
+  EXPECT_LE(env.clock.now_ms() - t0, static_cast<uint64_t>(platform::kRegisterWindowUs / 1000 + 1));
 }
 
 TEST(SimPort, TheLineTakesItsTimeInBothDirections) {

@@ -61,7 +61,7 @@ class FloodPort : public platform::SerialPort {
   bool init(uint8_t) override { return true; }
   void write_data(uint8_t) override {}
   void write_modem(uint8_t) override {}
-  int16_t read_data() override { return kJunk; }
+  int16_t read_data(uint64_t) override { return kJunk; }
 };
 
 }  // namespace
