@@ -7,6 +7,8 @@
 #include <functional>
 #include <span>
 
+#include "platform/serial/serial.h"  // kNoReply
+
 namespace platform {
 
 struct BandRun {
