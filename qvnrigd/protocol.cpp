@@ -11,6 +11,7 @@
 
 #include "common/command_string.h"
 #include "common/modes.h"
+#include "common/version.h"
 
 namespace qvnrigd {
 
@@ -69,8 +70,45 @@ bool hamlib_level(std::string_view name) {
 constexpr int kNoSignalDb = -54;
 constexpr int kLetterDb[16] = {-48, -42, -36, -30, -24, -18, -12, -6, 0, 10, 20, 30, 40, 50, 60, 70};
 
-// The VFO names that mean the receiver's only one.
-bool our_vfo(std::string_view v) { return v == "VFOA" || v == "currVFO"; }
+// The names Hamlib gives the receiver's only VFO: the first, the main, the current, the
+// receiving one.
+bool our_vfo(std::string_view v) {
+  for (std::string_view name : {"VFOA", "VFO", "currVFO", "Main", "MainA", "RX"})
+    if (v == name) return true;
+  return false;
+}
+
+// Hamlib's function names (u, U): the receiver has none of them; MUTE reads as off.
+constexpr std::string_view kHamlibFuncs[] = {
+    "FAGC", "NB", "COMP", "VOX", "TONE", "TSQL", "SBKIN", "FBKIN", "ANF", "NR", "AIP", "APF",
+    "MON", "MN", "RF", "ARO", "LOCK", "MUTE", "VSC", "REV", "SQL", "ABM", "BC", "MBC", "RIT",
+    "AFC", "SATMODE", "SCOPE", "RESUME", "TBURST", "TUNER", "XIT", "NB2", "CSQL", "AFLT",
+    "ANL", "BC2", "DUAL_WATCH", "DIVERSITY", "DSQL", "SCEN", "TRANSCEIVE", "SPECTRUM",
+    "SPECTRUM_HOLD", "SEND_MORSE", "SEND_VOICE_MEM", "OVF_STATUS",
+};
+bool hamlib_func(std::string_view name) {
+  for (std::string_view f : kHamlibFuncs)
+    if (f == name) return true;
+  return false;
+}
+
+// A width as Hamlib's clients print it: "12.5000 kHz", "500.0 Hz".
+std::string width_text(int hz) {
+  char buf[32];
+  if (hz >= 1000) std::snprintf(buf, sizeof buf, "%.4f kHz", hz / 1000.0);
+  else std::snprintf(buf, sizeof buf, "%.1f Hz", static_cast<double>(hz));
+  return buf;
+}
+
+// The CRC-32 (zlib's) of a text, which get_rig_info's last line carries.
+uint32_t crc32(std::string_view s) {
+  uint32_t c = 0xFFFFFFFFu;
+  for (unsigned char b : s) {
+    c ^= b;
+    for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+  }
+  return ~c;
+}
 
 // A frequency as rigctl sends it ("145500000", "145500000.000000"): digits, a fraction, an
 // exponent; nothing else (no sign, no "inf", no hex).
@@ -102,7 +140,7 @@ struct Protocol::Result {
   int rprt = kOk;
   std::string why;
   std::vector<std::pair<std::string_view, std::string>> values;  // label ("" none), value
-  std::string block;  // a block of lines answered as it is (dump_state, dump_caps)
+  std::string block;  // lines answered as they are after the values, whatever the separator
   bool close = false;
 
   static Result error(int rprt, std::string why) {
@@ -135,10 +173,25 @@ const Protocol::Command Protocol::kCommands[] = {
     {'v', "get_vfo", 0, true, false, &Protocol::get_vfo},
     {'L', "set_level", 2, false, false, &Protocol::set_level},
     {'l', "get_level", 1, true, false, &Protocol::get_level},
+    {'U', "set_func", 2, false, false, &Protocol::set_func},
+    {'u', "get_func", 1, true, false, &Protocol::get_func},
     {'T', "set_ptt", 1, false, false, &Protocol::set_ptt},
     {'t', "get_ptt", 0, true, false, &Protocol::get_ptt},
-    {'S', "set_split_vfo", 2, false, false, &Protocol::set_split_vfo},
-    {'s', "get_split_vfo", 0, true, false, &Protocol::get_split_vfo},
+    // Every split form alike: the receiver has one VFO.
+    {'S', "set_split_vfo", 2, false, false, &Protocol::split},
+    {'s', "get_split_vfo", 0, true, false, &Protocol::split},
+    {'I', "set_split_freq", 1, false, false, &Protocol::split},
+    {'i', "get_split_freq", 0, true, false, &Protocol::split},
+    {'X', "set_split_mode", 2, false, false, &Protocol::split},
+    {'x', "get_split_mode", 0, true, false, &Protocol::split},
+    {0, "set_split_freq_mode", 3, false, false, &Protocol::split},
+    {0, "get_split_freq_mode", 0, true, false, &Protocol::split},
+    {0, "get_vfo_info", 1, true, false, &Protocol::get_vfo_info},
+    {0, "get_rig_info", 0, true, false, &Protocol::get_rig_info},
+    {0, "get_vfo_list", 0, true, false, &Protocol::get_vfo_list},
+    {0, "get_modes", 0, true, false, &Protocol::get_modes},
+    {0, "get_dcd", 0, true, false, &Protocol::get_dcd},
+    {'_', "get_info", 0, true, false, &Protocol::get_info},
     {0, "get_powerstat", 0, true, false, &Protocol::get_powerstat},
     {0, "get_lock_mode", 0, true, false, &Protocol::get_lock_mode},
     {0, "chk_vfo", 0, true, true, &Protocol::chk_vfo},
@@ -148,11 +201,10 @@ const Protocol::Command Protocol::kCommands[] = {
     {'Q', "quit", 0, false, false, &Protocol::quit},
 };
 
-Answer refused_line(std::string why) {
+Answer refused_line(std::string line, std::string why) {
   Answer a;
-  a.rprt = kEinval;
   a.text = "RPRT " + std::to_string(kEinval) + "\n";
-  a.why = std::move(why);
+  a.refused.push_back({std::move(line), kEinval, std::move(why)});
   return a;
 }
 
@@ -174,75 +226,89 @@ std::string Protocol::command_string() const {
 void Protocol::start() { radio_.tune(command_string()); }
 
 Answer Protocol::execute(std::string_view line) {
+  for (char c : line)
+    if (static_cast<unsigned char>(c) < 0x20 && !blank(c))
+      return refused_line(std::string(line), "carattere di controllo nella riga");
   Answer answer;
-  char sep = 0;  // 0: the plain answer
-  if (!line.empty() && std::string_view("+;|,").find(line[0]) != std::string_view::npos) {
-    sep = line[0] == '+' ? '\n' : line[0];
-    line.remove_prefix(1);
-  }
-  for (char c : line) {
-    if (static_cast<unsigned char>(c) < 0x20 && !blank(c)) {
-      answer = refused_line("carattere di controllo nella riga");
-      return answer;
-    }
-  }
-  std::vector<std::string> words;
-  for (size_t i = 0; i < line.size();) {
+  size_t i = 0;
+  auto skip_blanks = [&] {
     while (i < line.size() && blank(line[i])) ++i;
-    size_t j = i;
-    while (j < line.size() && !blank(line[j])) ++j;
-    if (j > i) words.emplace_back(line.substr(i, j - i));
-    i = j;
-  }
-  if (words.empty()) return answer;  // a blank line asks nothing
+  };
+  auto word = [&] {
+    const size_t from = i;
+    while (i < line.size() && !blank(line[i])) ++i;
+    return std::string(line.substr(from, i - from));
+  };
+  for (;;) {
+    skip_blanks();
+    if (i >= line.size()) break;
+    const size_t start = i;
+    char sep = 0;  // 0: the plain answer
+    while (i < line.size() && std::string_view("+;|,").find(line[i]) != std::string_view::npos) {
+      sep = line[i] == '+' ? '\n' : line[i];
+      ++i;
+      skip_blanks();
+    }
+    if (i >= line.size()) break;  // a prefix with no command asks nothing
+    const Command* cmd = nullptr;
+    if (line[i] == '\\') {
+      ++i;
+      const std::string name = word();
+      for (const Command& c : kCommands)
+        if (c.name == name) cmd = &c;
+    } else {
+      for (const Command& c : kCommands)
+        if (c.letter == line[i]) cmd = &c;
+      ++i;
+    }
+    Args args;
+    Result r;
+    if (!cmd) {
+      // Its words cannot be told from the commands that follow: the rest of the line goes too.
+      i = line.size();
+      r = Result::error(kEnimpl, "comando sconosciuto");
+    } else {
+      while (args.size() < cmd->args) {
+        skip_blanks();
+        if (i >= line.size()) break;
+        args.push_back(word());
+      }
+      r = args.size() < cmd->args ? Result::error(kEinval, "argomenti mancanti") : (this->*cmd->run)(args);
+    }
 
-  const std::string& word = words[0];
-  const Command* cmd = nullptr;
-  for (const Command& c : kCommands) {
-    bool match = word.size() > 1 && word[0] == '\\' ? word.substr(1) == c.name
-                                                    : word.size() == 1 && c.letter == word[0];
-    if (match) {
-      cmd = &c;
+    std::string& out = answer.text;
+    if (sep && cmd && !cmd->bare) {
+      out += cmd->name;
+      out += ':';
+      for (const std::string& a : args) out += ' ' + a;
+      out += sep;
+    }
+    if (r.rprt == kOk) {
+      for (const auto& [label, v] : r.values) {
+        if (sep && !label.empty()) {
+          out += label;
+          out += ": ";
+        }
+        out += v;
+        out += sep ? sep : '\n';
+      }
+      out += r.block;
+    }
+    if (sep && cmd && cmd->bare && r.rprt == kOk) {
+      if (out.back() != '\n') out.back() = '\n';
+    } else if (sep || !cmd || !cmd->get || r.rprt != kOk) {
+      out += "RPRT " + std::to_string(r.rprt) + "\n";
+    }
+    if (r.rprt != kOk) {
+      std::string_view said = line.substr(start, i - start);
+      while (!said.empty() && blank(said.back())) said.remove_suffix(1);
+      answer.refused.push_back({std::string(said), r.rprt, std::move(r.why)});
+    }
+    if (r.close) {
+      answer.close = true;
       break;
     }
   }
-  Args args(words.begin() + 1, words.end());
-  Result r;
-  if (!cmd)
-    r = Result::error(kEnimpl, "comando sconosciuto");
-  else if (args.size() < cmd->args)
-    r = Result::error(kEinval, "argomenti mancanti");
-  else if (args.size() > cmd->args)
-    r = Result::error(kEinval, "troppi argomenti");
-  else
-    r = (this->*cmd->run)(args);
-
-  answer.rprt = r.rprt;
-  answer.why = r.why;
-  answer.close = r.close;
-  std::string& out = answer.text;
-  if (sep && cmd && !cmd->bare) {
-    out += cmd->name;
-    out += ':';
-    for (const std::string& a : args) out += ' ' + a;
-    out += sep;
-  }
-  if (r.rprt == kOk) {
-    out += r.block;
-    for (const auto& [label, v] : r.values) {
-      if (sep && !label.empty()) {
-        out += label;
-        out += ": ";
-      }
-      out += v;
-      out += sep ? sep : '\n';
-    }
-  }
-  if (sep && cmd && cmd->bare && r.rprt == kOk) {
-    if (out.back() != '\n') out.back() = '\n';
-    return answer;
-  }
-  if (sep || !cmd || !cmd->get || r.rprt != kOk) out += "RPRT " + std::to_string(r.rprt) + "\n";
   return answer;
 }
 
@@ -265,11 +331,12 @@ Protocol::Result Protocol::send(int64_t freq_hz, char mode, bool att) {
 Protocol::Result Protocol::set_freq(const Args& a) {
   double v = 0;
   if (!parse_number(a[0], v)) return Result::error(kEinval, "frequenza non valida");
-  if (v < kMinHz || v > kMaxHz)
+  // Off the grid (a Doppler-corrected pass, an offset to the hertz): the nearest step, as a
+  // rig with a coarse step tunes it.
+  if (v > static_cast<double>(kMaxHz + kStepHz)) return Result::error(kEinval, "frequenza fuori gamma (100 kHz - 2032 MHz)");
+  const int64_t hz = std::llround(v / static_cast<double>(kStepHz)) * kStepHz;
+  if (hz < kMinHz || hz > kMaxHz)
     return Result::error(kEinval, "frequenza fuori gamma (100 kHz - 2032 MHz)");
-  const int64_t hz = static_cast<int64_t>(v);
-  if (static_cast<double>(hz) != v || hz % kStepHz != 0)
-    return Result::error(kEinval, "frequenza fuori dal passo di 100 Hz");
   return send(hz, mode_, att_);
 }
 
@@ -317,14 +384,22 @@ Protocol::Result Protocol::get_level(const Args& a) {
   return Result::error(kEinval, "livello sconosciuto");
 }
 
-Protocol::Result Protocol::read_strength() {
+Protocol::Result Protocol::read_level(int& reply) {
   for (int i = 0; i < kLevelTries; ++i) {
     int db = 0;
-    if (strength_db(radio_.level(), db)) return Result{}.value("", std::to_string(db));
+    reply = radio_.level();
+    if (strength_db(reply, db)) return {};
     std::string broken = radio_.line_error();
     if (!broken.empty()) return Result::error(kEio, "linea interrotta: " + broken);
   }
   return Result::error(kEtimeout, "il ricevitore non risponde");
+}
+
+Protocol::Result Protocol::read_strength() {
+  int reply = 0, db = 0;
+  Result r = read_level(reply);
+  if (r.rprt != kOk || !strength_db(reply, db)) return r;
+  return Result{}.value("", std::to_string(db));
 }
 
 Protocol::Result Protocol::set_ptt(const Args& a) {
@@ -336,16 +411,81 @@ Protocol::Result Protocol::set_ptt(const Args& a) {
 
 Protocol::Result Protocol::get_ptt(const Args&) { return Result{}.value("PTT", "0"); }
 
-Protocol::Result Protocol::set_split_vfo(const Args& a) {
-  int v = 0;
-  if (!parse_int(a[0], v) || v < 0 || v > 1 || !our_vfo(a[1]))
-    return Result::error(kEinval, "split non valido");
-  if (v != 0) return Result::error(kEnavail, "il QUORVAN e` un ricevitore: niente split");
-  return {};
+Protocol::Result Protocol::split(const Args&) {
+  return Result::error(kEnavail, "il QUORVAN ha un solo VFO: niente split");
 }
 
-Protocol::Result Protocol::get_split_vfo(const Args&) {
-  return Result{}.value("Split", "0").value("TX VFO", "VFOA");
+Protocol::Result Protocol::set_func(const Args& a) {
+  int v = 0;
+  if (!hamlib_func(a[0])) return Result::error(kEinval, "funzione sconosciuta");
+  if (!parse_int(a[1], v) || v < 0 || v > 1) return Result::error(kEinval, "funzione: 0 o 1");
+  if (a[0] == "MUTE" && v == 0) return {};
+  return Result::error(kEnavail, "il QUORVAN non ha la funzione " + a[0]);
+}
+
+// The value ends its line whatever the separator, as rigctld writes it.
+Protocol::Result Protocol::get_func(const Args& a) {
+  if (!hamlib_func(a[0])) return Result::error(kEinval, "funzione sconosciuta");
+  if (a[0] != "MUTE") return Result::error(kEnavail, "il QUORVAN non ha la funzione " + a[0]);
+  Result r;
+  r.block = "0\n";
+  return r;
+}
+
+Protocol::Result Protocol::get_vfo_info(const Args& a) {
+  if (!our_vfo(a[0])) return Result::error(kEinval, "VFO sconosciuto: c'e` solo VFOA");
+  const Mode& m = mode_by_letter(mode_);
+  return Result{}
+      .value("Freq", std::to_string(freq_hz_))
+      .value("Mode", m.hamlib)
+      .value("Width", std::to_string(m.passband_hz))
+      .value("Split", "0")
+      .value("SatMode", "0");
+}
+
+// rigctld's layout: the two VFOs (the receiver's one as Main, no Sub), split and satellite
+// mode, the rig and the program, then the CRC-32 of the lines before it; a blank line ends it.
+Protocol::Result Protocol::get_rig_info(const Args&) {
+  const Mode& m = mode_by_letter(mode_);
+  std::string s = "VFO=Main Freq=" + std::to_string(freq_hz_) + " Mode=" + m.hamlib +
+                  " Width=" + std::to_string(m.passband_hz) + " RX=1 TX=0\n";
+  s += "VFO=Sub Freq=0 Mode=None Width=0 RX=0 TX=0\n";
+  s += "Split=0 SatMode=0\n";
+  s += "Rig=QUORVAN\nApp=qvnrigd\nVersion=";
+  s += qvn::kVersione;
+  s += "\n";
+  char crc[32];
+  std::snprintf(crc, sizeof crc, "CRC=0x%08x\n", static_cast<unsigned>(crc32(s)));
+  Result r;
+  r.block = s + crc + "\n";
+  return r;
+}
+
+Protocol::Result Protocol::get_vfo_list(const Args&) { return Result{}.value("VFOs", "VFOA"); }
+
+// The modes, then each one's filter as Hamlib's normal, narrow and wide passbands: the
+// receiver has one filter a mode, so there is no narrow or wide one.
+Protocol::Result Protocol::get_modes(const Args&) {
+  std::string names;
+  for (const Mode* m : kModes) names += (names.empty() ? "" : " ") + std::string(m->hamlib);
+  Result r = Result{}.value("Modes", names);
+  r.block = "Bandwidths:\n";
+  for (const Mode* m : kModes)
+    r.block += std::string("\t") + m->hamlib + "\tNormal: " + width_text(m->passband_hz) +
+               ",\tNarrow: " + width_text(0) + ",\tWide: " + width_text(0) + "\n";
+  return r;
+}
+
+// The squelch, as a receiver without one gives it: open while a signal is heard.
+Protocol::Result Protocol::get_dcd(const Args&) {
+  int reply = 0;
+  Result r = read_level(reply);
+  if (r.rprt != kOk) return r;
+  return Result{}.value("DCD", reply == '%' ? "0" : "1");
+}
+
+Protocol::Result Protocol::get_info(const Args&) {
+  return Result{}.value("Info", std::string("QUORVAN, ricevitore 100 kHz - 2032 MHz (qvnrigd ") + qvn::kVersione + ")");
 }
 
 Protocol::Result Protocol::get_powerstat(const Args&) {

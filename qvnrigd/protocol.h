@@ -1,9 +1,11 @@
-// rigctld's text protocol for one receiver: a line in, the answer out. A line is one command,
-// short ("F 145500000") or long ("\set_freq 145500000"), words separated by blanks; a first
-// character "+", ";", "|" or "," asks for the extended answer with that separator. Answers
-// end every line with LF; errors are "RPRT n" with Hamlib's error numbers. The receiver
-// cannot report its tuning, so the state here (frequency, mode, attenuator) is what was last
-// sent, and every change sends the whole command string again.
+// rigctld's text protocol for one receiver: a line in, the answers out, in order. A line holds
+// one command or several, as rigctld reads them: a short one is its letter ("f", and "fm" is
+// two), a long one a backslash and its name up to a blank ("\get_freq"), each followed by as
+// many blank-separated words as it takes ("F 145500000 m"). A "+", ";", "|" or "," before a
+// command asks for its extended answer with that separator. Answers end every line with LF;
+// errors are "RPRT n" with Hamlib's error numbers. The receiver cannot report its tuning, so
+// the state here (frequency, mode, attenuator) is what was last sent, and every change sends
+// the whole command string again.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -27,15 +29,21 @@ enum Rprt : int {
 // Lines longer than this (without the LF) are refused unread.
 inline constexpr size_t kMaxLine = 1024;
 
+// A command that was refused, for the log.
+struct Refusal {
+  std::string command;  // as the client wrote it
+  int rprt;
+  std::string why;  // what was wrong, in Italian
+};
+
 struct Answer {
-  std::string text;    // what goes back, every line ended by LF
-  int rprt = kOk;      // the error the answer carries, kOk when none
-  std::string why;     // for the log when refused: what was wrong, in Italian
+  std::string text;  // what goes back, every line ended by LF
+  std::vector<Refusal> refused;
   bool close = false;  // the client ended the session
 };
 
 // The answer to a line that is refused before it is read (too long): "RPRT -1".
-Answer refused_line(std::string why);
+Answer refused_line(std::string line, std::string why);
 
 // dB relative to S9 for a level reply 'A'..'P' or '%'; false for any other byte.
 bool strength_db(int reply, int& db);
@@ -68,8 +76,15 @@ class Protocol {
   Result get_level(const Args& a);
   Result set_ptt(const Args& a);
   Result get_ptt(const Args& a);
-  Result set_split_vfo(const Args& a);
-  Result get_split_vfo(const Args& a);
+  Result set_func(const Args& a);
+  Result get_func(const Args& a);
+  Result split(const Args& a);
+  Result get_vfo_info(const Args& a);
+  Result get_rig_info(const Args& a);
+  Result get_vfo_list(const Args& a);
+  Result get_modes(const Args& a);
+  Result get_dcd(const Args& a);
+  Result get_info(const Args& a);
   Result get_powerstat(const Args& a);
   Result get_lock_mode(const Args& a);
   Result chk_vfo(const Args& a);
@@ -78,6 +93,8 @@ class Protocol {
   Result quit(const Args& a);
   // Sends the state as it would be with these values; keeps it only when the line took it.
   Result send(int64_t freq_hz, char mode, bool att);
+  // One level reading, asked again after a miss; the reply byte in `reply`.
+  Result read_level(int& reply);
   Result read_strength();
 
   static const Command kCommands[];

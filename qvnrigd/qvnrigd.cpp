@@ -45,39 +45,49 @@ const char* const kHelp =
     "                     questo computer); 0.0.0.0 o :: per tutte le interfacce.\n"
     "  -t, --port N       porta TCP (normale 4532, quella di rigctld); 0: una porta\n"
     "                     libera scelta dal sistema, scritta nel registro.\n"
+    "  -i, --idle S       con tutti i 16 posti presi, un nuovo client prende il posto\n"
+    "                     di quello senza comandi da piu` tempo, se lo e` da almeno\n"
+    "                     S secondi (normale 60; da 0 a 86400).\n"
     "  -h, --help         mostra questo testo.\n"
     "  -V, --version      mostra la versione.\n"
     "\n"
-    "Comandi (forma breve e forma lunga; \"+\", \";\", \"|\" o \",\" davanti al comando\n"
-    "chiedono la risposta estesa con quel separatore):\n"
-    "  F FREQ  \\set_freq      sintonizza, in Hz: da 100000 a 2032000000, a passi di\n"
-    "                         100 Hz\n"
-    "  f       \\get_freq      l'ultima frequenza impostata (il QUORVAN non sa dirla):\n"
+    "Comandi (forma breve e forma lunga, anche piu` d'uno per riga: \"fm\", \"f m\",\n"
+    "\"F 145500000 m\"; \"+\", \";\", \"|\" o \",\" davanti a un comando chiedono la sua\n"
+    "risposta estesa con quel separatore; una riga finisce con LF o CR):\n"
+    "  F FREQ  \\set_freq      sintonizza, in Hz, da 100000 a 2032000000; una frequenza\n"
+    "                         fuori dal passo di 100 Hz va al passo piu` vicino\n"
+    "  f       \\get_freq      la frequenza sintonizzata (il QUORVAN non sa dirla):\n"
     "                         all'avvio 145500000, in FM stretta, senza attenuatore,\n"
     "                         e qvnrigd ve lo sintonizza\n"
     "  M MODO BANDA \\set_mode AM, CW, USB, LSB, FM (FM stretta) o WFM; BANDA in Hz\n"
     "                         (0 normale, -1 invariata): il filtro e` quello del modo\n"
     "  m       \\get_mode      modo e banda passante: AM 6000, CW 500, USB e LSB 2400,\n"
     "                         FM 12500, WFM 180000\n"
-    "  V VFO, v               solo VFOA\n"
+    "  V VFO, v               un solo VFO: VFOA, VFO, currVFO, Main, MainA o RX\n"
     "  l STRENGTH             il livello del segnale in dB rispetto a S9: da -48 (S1)\n"
     "                         a 0 (S9), 6 dB per unita` S, poi fino a +70; -54 per\n"
     "                         nessun segnale\n"
     "  L ATT 10, L ATT 0      attenuatore inserito o no; l ATT lo legge\n"
+    "  u MUTE, U MUTE 0       il silenziamento: sempre spento\n"
     "  t       \\get_ptt      sempre 0: e` un ricevitore (T 1 e` rifiutato)\n"
-    "  s, S 0 VFOA            niente split\n"
+    "  S s I i X x            split: rifiutato, c'e` un solo VFO\n"
+    "  \\get_vfo_info VFO \\get_rig_info \\get_vfo_list \\get_modes \\get_info (_)\n"
+    "  \\get_dcd               1 se si riceve un segnale, 0 se no\n"
     "  \\dump_state \\dump_caps \\chk_vfo \\get_powerstat \\get_lock_mode\n"
     "  q                      chiude il collegamento\n"
     "\n"
     "Errori (\"RPRT n\", i numeri di Hamlib): -1 parametro non valido (frequenza fuori\n"
-    "gamma o fuori dal passo, argomenti mancanti o sbagliati, riga oltre 1024\n"
-    "caratteri); -4 comando non realizzato; -5 il ricevitore non risponde; -6 linea\n"
-    "interrotta; -11 funzione che il QUORVAN non ha (trasmissione, livelli di\n"
-    "trasmissione, split).\n"
+    "gamma, argomenti mancanti o sbagliati, riga oltre 1024 caratteri); -4 comando\n"
+    "non realizzato (il resto della riga con esso); -5 il ricevitore non risponde;\n"
+    "-6 linea interrotta; -11 funzione che il QUORVAN non ha (trasmissione, livelli\n"
+    "di trasmissione, split, funzioni).\n"
     "\n"
-    "Al piu` 16 client alla volta; il diciassettesimo viene chiuso subito. Su stderr\n"
-    "una riga per ogni client che si collega, che se ne va o che viene rifiutato, e per\n"
-    "ogni comando rifiutato. INT, TERM e HUP fermano qvnrigd dopo il comando in corso.\n";
+    "Al piu` 16 client alla volta; quando sono tutti presi, il nuovo prende il posto\n"
+    "del client fermo da piu` tempo (vedi --idle), altrimenti riceve una riga che\n"
+    "dice perche' e viene chiuso. Un client scomparso senza chiudere libera il posto\n"
+    "in un paio di minuti. Su stderr una riga per ogni client che si collega, che se\n"
+    "ne va, che lascia il posto o che viene rifiutato, e per ogni comando rifiutato.\n"
+    "INT, TERM e HUP fermano qvnrigd dopo il comando in corso.\n";
 
 const char* const kUsageHint = "Vedi 'qvnrigd --help'.";
 
@@ -124,7 +134,8 @@ class StopSignals {
 std::optional<Options> parse_options(int argc, char** argv, std::string& why) {
   static constexpr options::Option kOptions[] = {
       {'d', "device", true}, {'D', "delay", true},  {'T', "listen", true},
-      {'t', "port", true},   {'h', "help", false},  {'V', "version", false},
+      {'t', "port", true},   {'i', "idle", true},   {'h', "help", false},
+      {'V', "version", false},
   };
   Options o;
   options::Reader reader(kOptions, options::arguments(argc, argv));
@@ -159,6 +170,12 @@ std::optional<Options> parse_options(int argc, char** argv, std::string& why) {
       case 't':
         if (!parse_bounded(value, 0, 65535, o.port)) {
           why = "porta non valida: " + value + " (da 0 a 65535)";
+          return std::nullopt;
+        }
+        break;
+      case 'i':
+        if (!parse_bounded(value, 0, 86400, o.idle_s)) {
+          why = "tempo non valido: " + value + " (da 0 a 86400 s)";
           return std::nullopt;
         }
         break;
@@ -222,7 +239,7 @@ int qvnrigd_run(int argc, char** argv, std::ostream& out, std::ostream& err) {
 
   LinkRadio radio;
   Protocol protocol(radio);
-  Server server(protocol, err);
+  Server server(protocol, err, std::chrono::seconds(opt->idle_s));
   why = server.listen(opt->listen, opt->port);
   if (!why.empty()) {
     err << "qvnrigd: non posso ascoltare su " << why << "\n";

@@ -12,6 +12,7 @@ struct Options {
   int delay_ms = 7;
   std::string listen = "127.0.0.1";
   int port = 4532;
+  int idle_s = 60;  // a newcomer may take the slot of a client without a command this long
   bool help = false;
   bool version = false;
 };

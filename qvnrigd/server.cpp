@@ -8,11 +8,13 @@
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <list>
@@ -26,7 +28,10 @@ namespace qvnrigd {
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 constexpr size_t kReadChunk = 4096;
+constexpr int kKeepIdleS = 60, kKeepIntervalS = 10, kKeepCount = 3;
 constexpr size_t kLoggedChars = 60;
 
 // Client text for the log: printable ASCII as it is, anything else "?", cut short.
@@ -66,7 +71,7 @@ struct Client {
   bool busy = false;        // a command of its own is with the line
   bool eof = false;         // the peer sends no more
   bool closing = false;     // close once out is sent
-  std::string pending;      // the command with the line, for the log
+  std::chrono::steady_clock::time_point last_command;  // or the connection, before any
 };
 
 struct Job {
@@ -83,6 +88,7 @@ struct Done {
 struct Server::State {
   Protocol& protocol;
   std::ostream& log;
+  std::chrono::milliseconds idle_limit;
   int listen_fd = -1;
   int wake_fd = -1;
   std::list<Client> clients;
@@ -95,7 +101,7 @@ struct Server::State {
   bool stopping = false;
   std::thread worker;
 
-  State(Protocol& p, std::ostream& l) : protocol(p), log(l) {}
+  State(Protocol& p, std::ostream& l, std::chrono::milliseconds idle) : protocol(p), log(l), idle_limit(idle) {}
 
   void work() {
     std::unique_lock lock(mu);
@@ -115,8 +121,9 @@ struct Server::State {
 
   void say(const Client& c, const std::string& what) { log << "qvnrigd: " << c.peer << ": " << what << std::endl; }
 
-  void refused(const Client& c, const std::string& line, const Answer& a) {
-    say(c, "comando rifiutato \"" + shown(line) + "\" (RPRT " + std::to_string(a.rprt) + "): " + a.why);
+  void refused(const Client& c, const Answer& a) {
+    for (const Refusal& r : a.refused)
+      say(c, "comando rifiutato \"" + shown(r.command) + "\" (RPRT " + std::to_string(r.rprt) + "): " + r.why);
   }
 
   void drop(std::list<Client>::iterator it) {
@@ -125,25 +132,71 @@ struct Server::State {
     clients.erase(it);
   }
 
+  // The client that has gone longest without a command, if that is at least the idle limit
+  // and it has nothing with the line or on its way; clients.end() when none.
+  std::list<Client>::iterator idlest(Clock::time_point now) {
+    auto best = clients.end();
+    for (auto it = clients.begin(); it != clients.end(); ++it) {
+      if (it->busy || it->closing || !it->out.empty() || it->in.find_first_of("\r\n") != std::string::npos) continue;
+      if (best == clients.end() || it->last_command < best->last_command) best = it;
+    }
+    if (best != clients.end() && now - best->last_command < idle_limit) return clients.end();
+    return best;
+  }
+
   void accept_all() {
     for (;;) {
       sockaddr_storage ss{};
       socklen_t len = sizeof ss;
       int fd = accept4(listen_fd, reinterpret_cast<sockaddr*>(&ss), &len, SOCK_NONBLOCK | SOCK_CLOEXEC);
       if (fd < 0) return;  // EAGAIN, or a connection that went before it was taken
+      keep_alive(fd);
       Client c;
       c.fd = fd;
       c.id = next_id++;
       c.peer = peer_name(reinterpret_cast<sockaddr*>(&ss), len);
+      c.last_command = Clock::now();
       if (clients.size() >= kMaxClients) {
-        say(c, "rifiutato: gia` " + std::to_string(kMaxClients) + " client collegati");
-        close(fd);
-        continue;
+        auto idle = idlest(c.last_command);
+        if (idle == clients.end()) {
+          const std::string why = "gia` " + std::to_string(kMaxClients) + " client collegati, nessuno fermo da " +
+                                  std::to_string(idle_seconds()) + " s";
+          say(c, "rifiutato: " + why);
+          part(fd, "qvnrigd: " + why + "; riprovare piu` tardi\n");
+          continue;
+        }
+        const auto secs = std::chrono::duration_cast<std::chrono::seconds>(c.last_command - idle->last_command);
+        say(*idle, "chiuso dopo " + std::to_string(secs.count()) + " s senza comandi, per far posto a " + c.peer);
+        close(idle->fd);
+        clients.erase(idle);
       }
       clients.push_back(std::move(c));
       say(clients.back(), "collegato (" + std::to_string(clients.size()) + " di " +
                               std::to_string(kMaxClients) + ")");
     }
+  }
+
+  long idle_seconds() const { return std::chrono::duration_cast<std::chrono::seconds>(idle_limit).count(); }
+
+  // A peer that vanished without a word (its machine off, its cable out) frees its slot once
+  // the probes go unanswered: after kKeepIdleS of silence, kKeepCount probes kKeepIntervalS apart.
+  static void keep_alive(int fd) {
+    int on = 1, idle = kKeepIdleS, interval = kKeepIntervalS, count = kKeepCount;
+    setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
+    setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle);
+    setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval);
+    setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &count, sizeof count);
+  }
+
+  // The one line a refused newcomer gets, then the end of the connection. Whatever it sent
+  // already is read first, so the close does not reset the connection over the line.
+  static void part(int fd, const std::string& line) {
+    (void)!send(fd, line.data(), line.size(), MSG_NOSIGNAL);
+    shutdown(fd, SHUT_WR);
+    char buf[kReadChunk];
+    while (recv(fd, buf, sizeof buf, 0) > 0) {
+    }
+    close(fd);
   }
 
   void take_answers() {
@@ -159,53 +212,49 @@ struct Server::State {
         if (c.id != d.client) continue;  // gone meanwhile: the answer goes nowhere
         c.busy = false;
         c.out += d.answer.text;
-        if (d.answer.rprt != kOk) refused(c, c.pending, d.answer);
+        refused(c, d.answer);
         if (d.answer.close) c.closing = true;
       }
     }
   }
 
   // The client's next line to the worker, or a refusal of a line too long; true when the
-  // client has nothing more to do and may be closed.
+  // client has nothing more to do and may be closed. A line ends at LF or CR.
   bool next_line(Client& c) {
     if (c.busy || !c.out.empty() || c.closing) return c.closing && c.out.empty() && !c.busy;
     for (;;) {
-      size_t lf = c.in.find('\n');
+      size_t end = c.in.find_first_of("\r\n");
       if (c.discarding) {
-        if (lf == std::string::npos) {
+        if (end == std::string::npos) {
           c.in.clear();
           break;
         }
-        c.in.erase(0, lf + 1);
+        c.in.erase(0, end + 1);
         c.discarding = false;
         continue;
       }
       std::string line;
-      if (lf != std::string::npos) {
-        line = c.in.substr(0, lf);
-        c.in.erase(0, lf + 1);
-      } else if (c.in.size() > kMaxLine + 1) {
+      if (end != std::string::npos) {
+        line = c.in.substr(0, end);
+        c.in.erase(0, end + 1);
+      } else if (c.in.size() > kMaxLine) {
         c.discarding = true;
       } else if (c.eof && !c.in.empty()) {
         line.swap(c.in);  // the last line, ended by the end of the connection
       } else {
         break;
       }
-      if (!line.empty() && line.back() == '\r') line.pop_back();
       if (c.discarding || line.size() > kMaxLine) {
-        Answer a = refused_line("riga piu` lunga di " + std::to_string(kMaxLine) + " caratteri");
+        const std::string why = "riga piu` lunga di " + std::to_string(kMaxLine) + " caratteri";
+        Answer a = refused_line(c.discarding ? c.in : line, why);
         c.out += a.text;
-        if (c.discarding) {
-          refused(c, c.in, a);
-          c.in.clear();
-        } else {
-          refused(c, line, a);
-        }
+        refused(c, a);
+        if (c.discarding) c.in.clear();
         return false;
       }
       if (line.find_first_not_of(" \t") == std::string::npos) continue;  // blank lines ask nothing
       c.busy = true;
-      c.pending = line;
+      c.last_command = Clock::now();
       {
         std::lock_guard lock(mu);
         jobs.push_back({c.id, std::move(line)});
@@ -249,11 +298,11 @@ struct Server::State {
   // An answer sent whole frees the client for its next line already read, or for its close.
   static bool free_to_go_on(const Client& c) {
     if (!c.out.empty() || c.busy) return false;
-    return c.closing || c.eof || c.in.find('\n') != std::string::npos;
+    return c.closing || c.eof || c.in.find_first_of("\r\n") != std::string::npos;
   }
 
   bool wants_input(const Client& c) const {
-    return !c.busy && !c.eof && !c.closing && c.out.empty() && c.in.find('\n') == std::string::npos;
+    return !c.busy && !c.eof && !c.closing && c.out.empty() && c.in.find_first_of("\r\n") == std::string::npos;
   }
 
   void serve(int stop_fd) {
@@ -276,7 +325,6 @@ struct Server::State {
       }
       if (fds[0].revents) break;
       if (fds[1].revents & POLLIN) take_answers();
-      if (fds[2].revents & POLLIN) accept_all();
       for (size_t i = 0; i < owners.size(); ++i) {
         auto it = owners[i];
         short re = fds[3 + i].revents;
@@ -286,6 +334,8 @@ struct Server::State {
         if (alive && (re & POLLIN)) alive = read_in(*it);
         if (!alive) drop(it);
       }
+      // After the clients' own events: a newcomer may close one of them for its slot.
+      if (fds[2].revents & POLLIN) accept_all();
       // Lines already read go on once their client is free (answers may have come in).
       for (auto it = clients.begin(); it != clients.end();) {
         auto cur = it++;
@@ -308,7 +358,8 @@ struct Server::State {
   }
 };
 
-Server::Server(Protocol& protocol, std::ostream& log) : st_(std::make_unique<State>(protocol, log)) {
+Server::Server(Protocol& protocol, std::ostream& log, std::chrono::milliseconds idle_limit)
+    : st_(std::make_unique<State>(protocol, log, idle_limit)) {
   st_->wake_fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
 }
 

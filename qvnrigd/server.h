@@ -1,8 +1,10 @@
 // The network side: rigctld's clients on TCP. One thread polls the sockets; one worker
 // thread owns the protocol engine, so commands reach the line one at a time, in the order
-// their lines arrived, while connections come and go. Each client has at most one command
-// with the line; its next line is read after its answer is out.
+// their lines arrived, while connections come and go. Each client has at most one line with
+// the worker (its commands run together, in order); its next line is read after the answers
+// are out. Lines end at LF or CR.
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <ostream>
@@ -13,11 +15,15 @@
 namespace qvnrigd {
 
 inline constexpr size_t kMaxClients = 16;
+// A newcomer finding every slot held takes the slot of the client longest without a command
+// if that client has gone this long without one; else it is told why and closed.
+inline constexpr std::chrono::milliseconds kIdleLimit{60000};
 
 class Server {
  public:
-  // log: one line per client connected, gone or refused, and per refused command.
-  Server(Protocol& protocol, std::ostream& log);
+  // log: one line per client connected, gone, closed for a newcomer or refused, and per
+  // refused command.
+  Server(Protocol& protocol, std::ostream& log, std::chrono::milliseconds idle_limit = kIdleLimit);
   ~Server();
   Server(const Server&) = delete;
   Server& operator=(const Server&) = delete;

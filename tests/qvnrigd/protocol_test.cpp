@@ -51,8 +51,9 @@ void run_cases(const std::vector<Case>& cases) {
   }
 }
 
-TEST(QvnrigdProtocol, SetFreqTunesOnlyFrequenciesOnTheGridAndInRange) {
-  // A frequency the command string cannot carry must be refused, never rounded or cut.
+TEST(QvnrigdProtocol, SetFreqTunesTheNearestStepInRange) {
+  // A Doppler update or an offset to the hertz must tune the nearest 100 Hz step, not be
+  // refused; a frequency the command string cannot carry must be refused, never cut.
   run_cases({
       {"F 145500000", "RPRT 0\n", "T0145.500.0N"},
       {"F 145500000.000000", "RPRT 0\n", "T0145.500.0N"},  // as netrigctl sends it
@@ -60,18 +61,25 @@ TEST(QvnrigdProtocol, SetFreqTunesOnlyFrequenciesOnTheGridAndInRange) {
       {"F 100000", "RPRT 0\n", "T0000.100.0N"},
       {"F 2032000000", "RPRT 0\n", "T2032.000.0N"},
       {"F 1.4425e8", "RPRT 0\n", "T0144.250.0N"},
-      {"F 99900", "RPRT -1\n", ""},
-      {"F 2032000100", "RPRT -1\n", ""},
+      {"F 145500070", "RPRT 0\n", "T0145.500.1N"},
+      {"F 145500049", "RPRT 0\n", "T0145.500.0N"},
+      {"F 145500050", "RPRT 0\n", "T0145.500.1N"},
+      {"F 145500000.5", "RPRT 0\n", "T0145.500.0N"},
+      {"F 437801234.567", "RPRT 0\n", "T0437.801.2N"},
+      {"F 99950", "RPRT 0\n", "T0000.100.0N"},
+      {"F 2032000049", "RPRT 0\n", "T2032.000.0N"},
+      {"F 99949", "RPRT -1\n", ""},
+      {"F 2032000050", "RPRT -1\n", ""},
       {"F 99999999999999999999", "RPRT -1\n", ""},
-      {"F 145500050", "RPRT -1\n", ""},
-      {"F 145500000.5", "RPRT -1\n", ""},
       {"F abc", "RPRT -1\n", ""},
       {"F -145500000", "RPRT -1\n", ""},
       {"F inf", "RPRT -1\n", ""},
       {"F 0x8000000", "RPRT -1\n", ""},
       {"F", "RPRT -1\n", ""},
-      {"F 145500000 7090000", "RPRT -1\n", ""},
   });
+  Engine e;
+  EXPECT_EQ(e.run("F 145500070"), "RPRT 0\n");
+  EXPECT_EQ(e.run("f"), "145500100\n") << "the frequency tuned";
 }
 
 TEST(QvnrigdProtocol, ModesAttenuatorAndTheirRefusals) {
@@ -105,31 +113,145 @@ TEST(QvnrigdProtocol, AnswersOfTheQueriesAndOfWhatAReceiverCannotDo) {
       {"v", "VFOA\n", ""},
       {"V VFOA", "RPRT 0\n", ""},
       {"V currVFO", "RPRT 0\n", ""},
+      {"V VFO", "RPRT 0\n", ""},
+      {"V Main", "RPRT 0\n", ""},
+      {"V MainA", "RPRT 0\n", ""},
+      {"V RX", "RPRT 0\n", ""},
       {"V VFOB", "RPRT -1\n", ""},
+      {"V Sub", "RPRT -1\n", ""},
       {"t", "0\n", ""},
       {"\\get_ptt", "0\n", ""},
       {"T 0", "RPRT 0\n", ""},
       {"T 1", "RPRT -11\n", ""},
       {"T on", "RPRT -1\n", ""},
-      {"s", "0\nVFOA\n", ""},
-      {"S 0 VFOA", "RPRT 0\n", ""},
-      {"S 1 VFOA", "RPRT -11\n", ""},
       {"l RFPOWER", "RPRT -11\n", ""},
       {"l SWR", "RPRT -11\n", ""},
       {"l NOSUCH", "RPRT -1\n", ""},
+      {"u MUTE", "0\n", ""},
+      {"U MUTE 0", "RPRT 0\n", ""},
+      {"U MUTE 1", "RPRT -11\n", ""},
+      {"u NB", "RPRT -11\n", ""},
+      {"U NB 1", "RPRT -11\n", ""},
+      {"u NOSUCH", "RPRT -1\n", ""},
+      {"U MUTE on", "RPRT -1\n", ""},
       {"\\chk_vfo", "0\n", ""},
       {"\\get_powerstat", "1\n", ""},
       {"\\get_lock_mode", "0\n", ""},
+      {"\\get_vfo_list", "VFOA\n", ""},
+      {"\\get_vfo_info VFOA", "145500000\nFM\n12500\n0\n0\n", ""},
+      {"\\get_vfo_info currVFO", "145500000\nFM\n12500\n0\n0\n", ""},
+      {"\\get_vfo_info VFOB", "RPRT -1\n", ""},
+      {"\\get_dcd", "1\n", ""},  // the fake answers S9
+      {"\\get_info", "QUORVAN, ricevitore 100 kHz - 2032 MHz (qvnrigd 3.01)\n", ""},
+      {"_", "QUORVAN, ricevitore 100 kHz - 2032 MHz (qvnrigd 3.01)\n", ""},
       {"J 100", "RPRT -4\n", ""},
       {"\\send_morse CQ", "RPRT -4\n", ""},
-      {"xyz", "RPRT -4\n", ""},
+      {"kyz", "RPRT -4\n", ""},
       {"\\", "RPRT -4\n", ""},
       {"f\x01", "RPRT -1\n", ""},
       {"\x1b[A", "RPRT -1\n", ""},
       {"", "", ""},
       {" \t ", "", ""},
+      {"+", "", ""},
       {"q", "RPRT 0\n", ""},
   });
+}
+
+TEST(QvnrigdProtocol, EverySplitFormIsRefusedAlike) {
+  // A client told "no split" by one form and "done" by another would transmit or tune wrongly.
+  run_cases({
+      {"S 0 VFOA", "RPRT -11\n", ""},
+      {"S 1 VFOB", "RPRT -11\n", ""},
+      {"s", "RPRT -11\n", ""},
+      {"I 145000000", "RPRT -11\n", ""},
+      {"i", "RPRT -11\n", ""},
+      {"X USB 2400", "RPRT -11\n", ""},
+      {"x", "RPRT -11\n", ""},
+      {"\\set_split_vfo 0 VFOA", "RPRT -11\n", ""},
+      {"\\get_split_vfo", "RPRT -11\n", ""},
+      {"\\set_split_freq 145000000", "RPRT -11\n", ""},
+      {"\\get_split_freq", "RPRT -11\n", ""},
+      {"\\set_split_mode USB 2400", "RPRT -11\n", ""},
+      {"\\get_split_mode", "RPRT -11\n", ""},
+      {"\\set_split_freq_mode 145000000 USB 2400", "RPRT -11\n", ""},
+      {"\\get_split_freq_mode", "RPRT -11\n", ""},
+      {"+s", "get_split_vfo:\nRPRT -11\n", ""},
+  });
+}
+
+TEST(QvnrigdProtocol, SeveralCommandsOnALineAreAnsweredInOrder) {
+  // Clients that write "fm" or "F 145500000 m" must get every answer, in their order, and
+  // no word taken for a command of its own.
+  run_cases({
+      {"fm", "145500000\nFM\n12500\n", ""},
+      {"f m", "145500000\nFM\n12500\n", ""},
+      {"F 7090000 f", "RPRT 0\n7090000\n", "T0007.090.0N"},
+      {"F7090000", "RPRT 0\n", "T0007.090.0N"},
+      {"M USB 2400 m", "RPRT 0\nUSB\n2400\n", "T0145.500.0U"},
+      {"\\get_freq \\get_mode", "145500000\nFM\n12500\n", ""},
+      {"\\get_freq f", "145500000\n145500000\n", ""},
+      {"+fm", "get_freq:\nFrequency: 145500000\nRPRT 0\nFM\n12500\n", ""},
+      {";f;m", "get_freq:;Frequency: 145500000;RPRT 0\nget_mode:;Mode: FM;Passband: 12500;RPRT 0\n", ""},
+      {"f +m", "145500000\nget_mode:\nMode: FM\nPassband: 12500\nRPRT 0\n", ""},
+      {"+ f", "get_freq:\nFrequency: 145500000\nRPRT 0\n", ""},
+      {"f\tt", "145500000\n0\n", ""},
+      {"F 145500000 7090000", "RPRT 0\nRPRT -4\n", "T0145.500.0N"},  // "7": no command
+      {"f J 100 m", "145500000\nRPRT -4\n", ""},  // the rest goes with the unknown one
+      {"sf", "RPRT -11\n145500000\n", ""},
+      {"f l", "145500000\nRPRT -1\n", ""},  // l without its level
+      {"f q m", "145500000\nRPRT 0\n", ""},  // nothing after the end
+  });
+  Engine e;
+  qvnrigd::Answer a = e.protocol.execute("fT 1 J");
+  EXPECT_EQ(a.text, "145500000\nRPRT -11\nRPRT -4\n");
+  ASSERT_EQ(a.refused.size(), 2u);
+  EXPECT_EQ(a.refused[0].command, "T 1");
+  EXPECT_EQ(a.refused[0].rprt, -11);
+  EXPECT_EQ(a.refused[1].command, "J");
+  EXPECT_EQ(a.refused[1].rprt, -4);
+}
+
+TEST(QvnrigdProtocol, ReadOnlyQueriesInRigctldsShape) {
+  // Programs that read these by position or by label must find what rigctld gives.
+  Engine e;
+  EXPECT_EQ(e.run("+\\get_vfo_info VFOA"),
+            "get_vfo_info: VFOA\nFreq: 145500000\nMode: FM\nWidth: 12500\nSplit: 0\nSatMode: 0\nRPRT 0\n");
+  EXPECT_EQ(e.run(";\\get_vfo_info VFOA"),
+            "get_vfo_info: VFOA;Freq: 145500000;Mode: FM;Width: 12500;Split: 0;SatMode: 0;RPRT 0\n");
+  EXPECT_EQ(e.run("+\\get_vfo_list"), "get_vfo_list:\nVFOs: VFOA\nRPRT 0\n");
+  EXPECT_EQ(e.run("+\\get_dcd"), "get_dcd:\nDCD: 1\nRPRT 0\n");
+  EXPECT_EQ(e.run(";\\get_info"), "get_info:;Info: QUORVAN, ricevitore 100 kHz - 2032 MHz (qvnrigd 3.01);RPRT 0\n");
+  EXPECT_EQ(e.run("+u MUTE"), "get_func: MUTE\n0\nRPRT 0\n");
+  EXPECT_EQ(e.run(";u MUTE"), "get_func: MUTE;0\nRPRT 0\n");
+  EXPECT_EQ(e.run("+U MUTE 0"), "set_func: MUTE 0\nRPRT 0\n");
+
+  const std::string modes =
+      "Bandwidths:\n"
+      "\tAM\tNormal: 6.0000 kHz,\tNarrow: 0.0 Hz,\tWide: 0.0 Hz\n"
+      "\tCW\tNormal: 500.0 Hz,\tNarrow: 0.0 Hz,\tWide: 0.0 Hz\n"
+      "\tUSB\tNormal: 2.4000 kHz,\tNarrow: 0.0 Hz,\tWide: 0.0 Hz\n"
+      "\tLSB\tNormal: 2.4000 kHz,\tNarrow: 0.0 Hz,\tWide: 0.0 Hz\n"
+      "\tFM\tNormal: 12.5000 kHz,\tNarrow: 0.0 Hz,\tWide: 0.0 Hz\n"
+      "\tWFM\tNormal: 180.0000 kHz,\tNarrow: 0.0 Hz,\tWide: 0.0 Hz\n";
+  EXPECT_EQ(e.run("\\get_modes"), "AM CW USB LSB FM WFM\n" + modes);
+  EXPECT_EQ(e.run("+\\get_modes"), "get_modes:\nModes: AM CW USB LSB FM WFM\n" + modes + "RPRT 0\n");
+
+  // The CRC-32 of the lines before it, as Hamlib's own get_rig_info carries it.
+  EXPECT_EQ(e.run("F 7090000"), "RPRT 0\n");
+  const std::string info =
+      "VFO=Main Freq=7090000 Mode=FM Width=12500 RX=1 TX=0\n"
+      "VFO=Sub Freq=0 Mode=None Width=0 RX=0 TX=0\n"
+      "Split=0 SatMode=0\n"
+      "Rig=QUORVAN\nApp=qvnrigd\nVersion=3.01\n";
+  const std::string plain = e.run("\\get_rig_info");
+  ASSERT_EQ(plain.rfind(info + "CRC=0x", 0), 0u) << plain;
+  EXPECT_EQ(plain.size(), info.size() + 15 + 1);  // "CRC=0x%08x\n", then a blank line
+  EXPECT_EQ(e.run(";\\get_rig_info"), "get_rig_info:;" + plain + "RPRT 0\n");
+
+  e.radio.script({'%'}, 'I');
+  EXPECT_EQ(e.run("\\get_dcd"), "0\n") << "no signal: squelch closed";
+  e.radio.script({}, qvnrigd::kNoReply);
+  EXPECT_EQ(e.run("\\get_dcd"), "RPRT -5\n");
 }
 
 TEST(QvnrigdProtocol, ExtendedAnswersCarryTheHeaderLabelsAndTheSeparator) {
@@ -145,11 +267,10 @@ TEST(QvnrigdProtocol, ExtendedAnswersCarryTheHeaderLabelsAndTheSeparator) {
       {"+l ATT", "get_level: ATT\n0\nRPRT 0\n", ""},
       {"+t", "get_ptt:\nPTT: 0\nRPRT 0\n", ""},
       {"+T 1", "set_ptt: 1\nRPRT -11\n", ""},
-      {"+s", "get_split_vfo:\nSplit: 0\nTX VFO: VFOA\nRPRT 0\n", ""},
       {"+\\get_powerstat", "get_powerstat:\nPower Status: 1\nRPRT 0\n", ""},
       {"+\\chk_vfo", "ChkVFO: 0\n", ""},
       {"+F 1", "set_freq: 1\nRPRT -1\n", ""},
-      {"+xyz", "RPRT -4\n", ""},
+      {"+J 100", "RPRT -4\n", ""},
   });
 }
 
@@ -173,7 +294,8 @@ TEST(QvnrigdProtocol, ABrokenLineRefusesAndKeepsTheOldState) {
   e.radio.break_line("dispositivo scollegato");
   Answer a = e.protocol.execute("F 7090000");
   EXPECT_EQ(a.text, "RPRT -6\n");
-  EXPECT_NE(a.why.find("dispositivo scollegato"), std::string::npos);
+  ASSERT_EQ(a.refused.size(), 1u);
+  EXPECT_NE(a.refused[0].why.find("dispositivo scollegato"), std::string::npos);
   EXPECT_EQ(e.run("f"), "145500000\n");
   e.radio.script({qvnrigd::kNoReply}, qvnrigd::kNoReply);
   EXPECT_EQ(e.run("l STRENGTH"), "RPRT -6\n");
@@ -206,7 +328,8 @@ TEST(QvnrigdProtocol, StrengthAsksAgainAfterAMissAndGivesUpWithATimeout) {
   e.radio.script({}, qvnrigd::kNoReply);
   Answer a = e.protocol.execute("l STRENGTH");
   EXPECT_EQ(a.text, "RPRT -5\n");
-  EXPECT_FALSE(a.why.empty());
+  ASSERT_EQ(a.refused.size(), 1u);
+  EXPECT_FALSE(a.refused[0].why.empty());
 }
 
 TEST(QvnrigdProtocol, DumpStateHasTheLayoutNetrigctlReads) {

@@ -21,8 +21,8 @@ a=$fd
 ask $a $'\001\377junk' "RPRT -1"
 ask $a "$(head -c 5000 /dev/zero | tr '\0' x)" "RPRT -1"
 ask $a "J 100" "RPRT -4"
-ask $a "F 145500050" "RPRT -1"
-ask $a "f" "145500000"
+ask $a "F 145500070" "RPRT 0"
+ask $a "f" "145500100"
 rigd_log_has 'comando rifiutato "??junk" (RPRT -1)' || rigd_fail "the malformed line was not logged as glyphs"
 rigd_log_has 'riga piu` lunga di 1024 caratteri' || rigd_fail "the oversized line was not logged"
 ! grep -q $'\001' "$RIGD_DIR/rigd.err" || rigd_fail "a control byte reached the log"
@@ -37,7 +37,8 @@ rigd_poll 20 rigd_last_command_is T0007.090.0N || rigd_fail "the killed client's
 ask $a "m" "FM"
 read -t "$wait_secs" -r _ <&$a  # the passband line
 
-# Fourteen more make sixteen; the seventeenth is closed at once, the sixteen are served.
+# Fourteen more make sixteen; the seventeenth is told why and closed at once (none of the
+# sixteen has been idle a minute), the sixteen are served.
 clients=($a $b)
 for _ in $(seq 14); do
   connect
@@ -47,8 +48,11 @@ done
 rigd_poll 20 rigd_log_has "collegato (16 di 16)" || rigd_fail "sixteen clients are not connected"
 connect
 extra=$fd
+read -t "$wait_secs" -r why <&$extra
+[ "$why" = "qvnrigd: gia\` 16 client collegati, nessuno fermo da 60 s; riprovare piu\` tardi" ] ||
+  rigd_fail "the seventeenth client was told '$why'"
 read -t "$wait_secs" -r _ <&$extra
-[ $? -lt 128 ] || rigd_fail "the seventeenth client was not closed"
+[ $? -eq 1 ] || rigd_fail "the seventeenth client was not closed"
 rigd_poll 20 rigd_log_has "rifiutato: gia\` 16 client collegati" || rigd_fail "the seventeenth client was not logged"
 for c in "${clients[@]}"; do ask $c "t" "0"; done
 

@@ -4,6 +4,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <sstream>
 #include <thread>
@@ -60,6 +62,7 @@ class Conn {
     return recv(fd_, &c, 1, 0) <= 0;
   }
   void end_input() { shutdown(fd_, SHUT_WR); }
+  int fd() const { return fd_; }
   void close_now() {
     if (fd_ >= 0) close(fd_);
     fd_ = -1;
@@ -71,6 +74,7 @@ class Conn {
 };
 
 struct QvnrigdServer : ::testing::Test {
+  std::chrono::milliseconds idle = qvnrigd::kIdleLimit;
   FakeRadio radio;
   qvnrigd::Protocol protocol{radio};
   std::ostringstream log;
@@ -81,7 +85,7 @@ struct QvnrigdServer : ::testing::Test {
 
   void SetUp() override {
     protocol.start();
-    server = std::make_unique<qvnrigd::Server>(protocol, log);
+    server = std::make_unique<qvnrigd::Server>(protocol, log, idle);
     ASSERT_EQ(server->listen("127.0.0.1", 0), "");
     port = server->port();
     thread = std::thread([this] { server->serve(stop_fd); });
@@ -123,10 +127,15 @@ TEST_F(QvnrigdServer, TwoClientsGetTheirOwnAnswersAndTheLineTakesThemInArrivalOr
 }
 
 TEST_F(QvnrigdServer, LinesSentTogetherAreAnsweredInOrder) {
-  // A client that writes several commands at once must get every answer, in its order.
+  // A client that writes several commands at once, or ends its lines with CR alone, must get
+  // every answer, in its order.
   Conn a(port);
   a.send_text("f\r\nm\n\nv\n+t\n");
   EXPECT_EQ(a.read_lines(7), "145500000\nFM\n12500\nVFOA\nget_ptt:\nPTT: 0\nRPRT 0\n");
+  a.send_text("f\rm\r\rv\r");
+  EXPECT_EQ(a.read_lines(4), "145500000\nFM\n12500\nVFOA\n");
+  a.send_text("fm\n");
+  EXPECT_EQ(a.read_lines(3), "145500000\nFM\n12500\n");
 }
 
 TEST_F(QvnrigdServer, MalformedAndOversizedLinesAreRefusedAndTheConnectionKept) {
@@ -171,14 +180,17 @@ TEST_F(QvnrigdServer, AClientGoneMidCommandIsDroppedAndTheOthersServed) {
   EXPECT_NE(log.str().find("scollegato"), std::string::npos) << log.str();
 }
 
-TEST_F(QvnrigdServer, TheSeventeenthClientIsRefusedAndTheSixteenServed) {
-  // Clients beyond the limit must be turned away at once, not queued or crash the server.
+TEST_F(QvnrigdServer, TheSeventeenthClientIsToldWhyAndTheSixteenServed) {
+  // Clients beyond the limit, none of the sixteen idle long, must be turned away at once
+  // with a word, not queued or crash the server.
   std::vector<std::unique_ptr<Conn>> conns;
   for (size_t i = 0; i < qvnrigd::kMaxClients; ++i) {
     conns.push_back(std::make_unique<Conn>(port));
     ASSERT_EQ(conns.back()->ask("v"), "VFOA\n") << i;
   }
   Conn extra(port);
+  EXPECT_EQ(extra.read_lines(1),
+            "qvnrigd: gia` 16 client collegati, nessuno fermo da 60 s; riprovare piu` tardi\n");
   EXPECT_TRUE(extra.closed_by_peer());
   for (auto& c : conns) EXPECT_EQ(c->ask("f"), "145500000\n");
   conns.front()->close_now();
@@ -192,7 +204,68 @@ TEST_F(QvnrigdServer, TheSeventeenthClientIsRefusedAndTheSixteenServed) {
   EXPECT_TRUE(served);
   conns.clear();
   stop();
-  EXPECT_NE(log.str().find("rifiutato: gia` 16 client collegati"), std::string::npos) << log.str();
+  EXPECT_NE(log.str().find("rifiutato: gia` 16 client collegati, nessuno fermo da 60 s"), std::string::npos)
+      << log.str();
+}
+
+// Every client counts as idle at once: the one longest without a command goes first.
+struct QvnrigdServerNoWait : QvnrigdServer {
+  QvnrigdServerNoWait() { idle = std::chrono::milliseconds(0); }
+};
+
+TEST_F(QvnrigdServerNoWait, ANewcomerTakesTheSlotOfTheClientIdleLongest) {
+  // Sixteen programs that connected and went quiet (crashed, forgotten) must not lock every
+  // newcomer out; the client with a command at the line keeps its slot, and so do the others.
+  std::vector<std::unique_ptr<Conn>> conns;
+  for (size_t i = 0; i < qvnrigd::kMaxClients; ++i) {
+    conns.push_back(std::make_unique<Conn>(port));
+    ASSERT_EQ(conns.back()->ask("v"), "VFOA\n") << i;
+  }
+  radio.hold();
+  conns[0]->send_text("F 7090000\n");  // the oldest, but busy
+  ASSERT_TRUE(radio.wait_started(2));
+  Conn newcomer(port);
+  EXPECT_TRUE(conns[1]->closed_by_peer()) << "the idlest of the others made room";
+  radio.release();
+  EXPECT_EQ(conns[0]->read_lines(1), "RPRT 0\n");
+  EXPECT_EQ(newcomer.ask("v"), "VFOA\n");
+  for (size_t i = 2; i < conns.size(); ++i) EXPECT_EQ(conns[i]->ask("f"), "7090000\n") << i;
+  Conn second(port);  // now conns[0], whose command came before the others' f
+  EXPECT_EQ(second.ask("f"), "7090000\n");
+  EXPECT_TRUE(conns[0]->closed_by_peer());
+  conns.clear();
+  stop();
+  EXPECT_NE(log.str().find("s senza comandi, per far posto a 127.0.0.1:"), std::string::npos) << log.str();
+}
+
+// The server's own socket for the peer of `client`: found among this process's descriptors.
+int server_side_of(int client_fd) {
+  sockaddr_storage mine{};
+  socklen_t len = sizeof mine;
+  getsockname(client_fd, reinterpret_cast<sockaddr*>(&mine), &len);
+  for (int fd = 3; fd < 1024; ++fd) {
+    sockaddr_storage peer{};
+    socklen_t plen = sizeof peer;
+    if (fd == client_fd || getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &plen) != 0) continue;
+    if (plen == len && std::memcmp(&peer, &mine, len) == 0) return fd;
+  }
+  return -1;
+}
+
+TEST_F(QvnrigdServer, AcceptedSocketsProbeAVanishedPeer) {
+  // A client whose machine went off without closing would hold its slot for good.
+  Conn a(port);
+  EXPECT_EQ(a.ask("v"), "VFOA\n");
+  const int fd = server_side_of(a.fd());
+  ASSERT_GE(fd, 0);
+  int on = 0;
+  socklen_t len = sizeof on;
+  ASSERT_EQ(getsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &on, &len), 0);
+  EXPECT_EQ(on, 1);
+  int idle = 0;
+  len = sizeof idle;
+  ASSERT_EQ(getsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &idle, &len), 0);
+  EXPECT_LE(idle, 120) << "probes start within two minutes of silence";
 }
 
 TEST_F(QvnrigdServer, QuitAndEndOfInputCloseAfterTheLastAnswer) {
