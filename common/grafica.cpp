@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "common/colori.h"
 #include "platform/terminal/screen.h"
 
 namespace {
@@ -127,9 +128,9 @@ void cursore(int modo) {
 }
 
 void bandiera(int x, int y, int l) {
-  box_colore(x, y, x + l, y + 1, 2, 2);
-  box_colore(x + l, y, x + 2 * l, y + 1, 7, 7);
-  box_colore(x + 2 * l, y, x + 3 * l - 1, y + 1, 4, 4);
+  box_colore(x, y, x + l, y + 1, kVerde, kVerde);
+  box_colore(x + l, y, x + 2 * l, y + 1, kGrigio, kGrigio);
+  box_colore(x + 2 * l, y, x + 3 * l - 1, y + 1, kRosso, kRosso);
 }
 
 void by() {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <new>
 
+#include "common/colori.h"
 #include "common/command_string.h"
 #include "common/grafica.h"
 #include "platform/terminal/keyboard.h"
@@ -72,7 +73,7 @@ Meta meta(int area) {
 }
 
 void togli_marcatore(int x_ol) {
-  gr().set_color(0);
+  gr().set_color(kNero);
   for (int y : {291, 295, 300})
     for (int k = 0; k <= 10; ++k) gr().text(x_ol - 3 + k, y, "X");
 }
@@ -80,7 +81,7 @@ void togli_marcatore(int x_ol) {
 }  // namespace
 
 void anl_cursore(int ultima) {
-  gr().set_color(10);
+  gr().set_color(kVerdeChiaro);
   scrivi(1, 24, "%56s", "");
   messaggio(1, 25, " Comandi disponibili  ESC ACLUWN + - D I S ");
   int i = 1;
@@ -129,9 +130,9 @@ void anl_cursore(int ultima) {
       gr().put_image(vecchia.x1, 0, immagine.get());
       // Saved with the half, the tick would come back there after the marker moved; it is
       // drawn again below anyway.
-      gr().set_color(0);
+      gr().set_color(kNero);
       gr().line(x_ol, 291, x_ol, 302);
-      gr().set_color(10);
+      gr().set_color(kVerdeChiaro);
       gr().get_image(nuova.x1, 0, nuova.x2, kMetaFondo, immagine.get());
       area = voluta;
     }
@@ -144,7 +145,7 @@ void anl_cursore(int ultima) {
       togli_marcatore(x_ol);
       x_ol = x;
       marcatore = freq_mem[x];
-      gr().set_color(10);
+      gr().set_color(kVerdeChiaro);
       gr().line(x_ol, 290, x_ol, 302);
     }
     const long delta_f = freq_mem[x] - marcatore;
@@ -164,7 +165,7 @@ void anl_cursore(int ultima) {
   togli_marcatore(x_ol);
   gr().put_image(meta(area).x1, 0, immagine.get());
   scrivi(1, 25, "%36s", "");
-  gr().set_color(3);
+  gr().set_color(kCiano);
 }
 
 }  // namespace qvnanl

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "common/colori.h"
 #include "common/command_string.h"
 #include "common/grafica.h"
 #include "platform/clock/clock.h"
@@ -128,12 +129,12 @@ int set_grafica() {
 }
 
 void anl_schermo(int maxx, int maxy, int scala_smitter) {
-  gr().set_color(2);
+  gr().set_color(kVerde);
   gr().set_line_style(platform::LineStyle::Center);
   for (int n = 0; n <= maxy; n += 2 * scala_smitter) gr().line(1, n + 1, maxx + 2, n + 1);
   gr().set_line_style(platform::LineStyle::Dotted);
   for (int n = 0; n <= maxx + 1; n += 50) gr().line(n + 1, 1, n + 1, maxy + 1);
-  gr().set_color(10);
+  gr().set_color(kVerdeChiaro);
   gr().set_line_style(platform::LineStyle::Solid);
   const int destra = maxx + 3, fondo = maxy + 2;
   gr().line(0, 0, 0, fondo);
@@ -141,7 +142,7 @@ void anl_schermo(int maxx, int maxy, int scala_smitter) {
   gr().line(0, fondo, destra, fondo);
   gr().line(0, 0, destra, 0);
   for (const Etichetta& e : kScalaLivelli) gr().text(static_cast<int>(num_camp) + 8, e.y, e.testo);
-  gr().set_color(3);
+  gr().set_color(kCiano);
 }
 
 void anl_disegna(int x, int16_t ch) {
@@ -183,12 +184,12 @@ int anl_passata(int& x, int lop, int rit_, int tasto, bool& fine) {
       fine = false;
       return tasto_preso(false);
     }
-    gr().set_color(3);
+    gr().set_color(kCiano);
     anl_disegna(x, ch_rs);
     ++x;
-    gr().set_color(0);
+    gr().set_color(kNero);
     anl_disegna(x, 'O');
-    gr().set_color(3);
+    gr().set_color(kCiano);
     freq_mem[x] = freq_int;
     livello_mem[x] = livello(ch_rs) ? ch_rs - 'A' + 1 : 0;
 

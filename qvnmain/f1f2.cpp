@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "common/colori.h"
 #include "common/command_string.h"
 #include "common/grafica.h"
 #include "platform/clock/clock.h"
@@ -56,27 +57,27 @@ bool livello_segnale(int16_t c) { return c >= 'B' && c <= 'P'; }
 void riga_frequenza(const char* F1, int32_t LOOP) {
   char riga[64];
   std::snprintf(riga, sizeof riga, " FREQUENZA = %s    LOOP = %d ", F1, static_cast<int>(LOOP));
-  scrivi(10, 5, riga, 4, 3);
+  scrivi(10, 5, riga, kRosso, kCiano);
 }
 
 void blocco_informazioni(char MODO_DUSO, const char* Freq, const char* F2, const char* STEP,
                          const char* STEP_VAL) {
   scrivi(2, 9, MODO_DUSO == 'S' ? "      SCANNER da F1 a F2    " : "SCANNER da F1/F2 e memorizza",
-         14, 3);
-  scrivi(2, 10, " F1 ........... ", 4, 3);
-  scrivi(2, 11, " F2 ........... ", 4, 3);
-  scrivi(2, 12, " Attenuatore .. ", 4, 3);
-  scrivi(2, 13, " Modo ......... ", 4, 3);
-  scrivi(2, 14, " Step ......... ", 4, 3);
-  scrivi(18, 10, Freq, 4, 3);
-  scrivi(18, 11, F2, 4, 3);
-  scrivi(18, 12, Freq[0] == 'T' ? "OFF         " : "ON          ", 4, 3);
-  scrivi(18, 13, nome_modo(Freq[11]).c_str(), 4, 3);
-  scrivi(18, 14, "            ", 4, 3);
+         kGiallo, kCiano);
+  scrivi(2, 10, " F1 ........... ", kRosso, kCiano);
+  scrivi(2, 11, " F2 ........... ", kRosso, kCiano);
+  scrivi(2, 12, " Attenuatore .. ", kRosso, kCiano);
+  scrivi(2, 13, " Modo ......... ", kRosso, kCiano);
+  scrivi(2, 14, " Step ......... ", kRosso, kCiano);
+  scrivi(18, 10, Freq, kRosso, kCiano);
+  scrivi(18, 11, F2, kRosso, kCiano);
+  scrivi(18, 12, Freq[0] == 'T' ? "OFF         " : "ON          ", kRosso, kCiano);
+  scrivi(18, 13, nome_modo(Freq[11]).c_str(), kRosso, kCiano);
+  scrivi(18, 14, "            ", kRosso, kCiano);
   char step[24];
   std::snprintf(step, sizeof step, STEP[0] == 'K' ? "%s %sHz" : "%s %sz", STEP_VAL, STEP);
-  scrivi(18, 14, step, 4, 3);
-  vis_25("ESC per terminare", 14, 2);
+  scrivi(18, 14, step, kRosso, kCiano);
+  vis_25("ESC per terminare", kGiallo, kVerde);
 }
 
 // Asks for the level until a usable reply: "B" to "P", or "%" for "A" and "%".
@@ -158,8 +159,8 @@ int avviso_qvntmp() {
   plain_puts("\tFrequenze trovate attive con relative Data e Ora.\n");
   plain_puts("\tIn particolare questo file e` usato  dalle  opzioni \"SCANNER\n");
   plain_puts("\te MEMORIZZA\" e da \"SINGOLA FREQUENZA\".\xFF\n");
-  scrivi(14, 5, " ATTENZIONE sto per cancellare il file QVNTMP.TMP ", 14, 4);
-  vis_25(" ESC per terminare.    ENTER per continuare. ", 14, 2);
+  scrivi(14, 5, " ATTENZIONE sto per cancellare il file QVNTMP.TMP ", kGiallo, kRosso);
+  vis_25(" ESC per terminare.    ENTER per continuare. ", kGiallo, kVerde);
   if (tasto() == kEsc) {
     cancella_tutto();
     return -1;
@@ -167,7 +168,8 @@ int avviso_qvntmp() {
   gotoxy(2, 10);
   if (platform::delete_file("QVNTMP.TMP") != 0) {
     // Old findings left in the file would pass for this run's: say so.
-    vis_25(" NON posso cancellare il file  < QVNTMP.TMP >.  ENTER per continuare ", 4, 7);
+    vis_25(" NON posso cancellare il file  < QVNTMP.TMP >.  ENTER per continuare ", kRosso,
+           kGrigio);
     bell();
     tasto();
     canc_25();
@@ -207,8 +209,9 @@ void f1f2(char MODO_DUSO) {
   cls();
   if (MODO_DUSO != 'S' && avviso_qvntmp() != 1) return;
 
-  box_colore(1, 1, 80, 24, 14, 3);
-  scrivi(2, 1, MODO_DUSO == 'S' ? " SCANNER da F1 a F2 " : " SCANNER da F1 a F2 e memorizza ", 14, 3);
+  box_colore(1, 1, 80, 24, kGiallo, kCiano);
+  scrivi(2, 1, MODO_DUSO == 'S' ? " SCANNER da F1 a F2 " : " SCANNER da F1 a F2 e memorizza ",
+         kGiallo, kCiano);
   by();
 
   auto rinuncia = [] {
@@ -250,7 +253,7 @@ void f1f2(char MODO_DUSO) {
           if (banda) tx_freq(F1);
           misura.scarta();
           do {
-            vis_25("ESC termina. ENTER continua. M sintonia manuale.", 14, 2);
+            vis_25("ESC termina. ENTER continua. M sintonia manuale.", kGiallo, kVerde);
             ch = tasto();
             if (ch == kEsc) return cancella();
             if (ch == 'M') {
@@ -262,7 +265,7 @@ void f1f2(char MODO_DUSO) {
         } else {
           salva_s(F1);
         }
-        vis_25("ESC per terminare", 14, 2);
+        vis_25("ESC per terminare", kGiallo, kVerde);
       }
       // At F2 no step can stay inside the range; a step refused at the 2032 MHz ceiling
       // leaves the count as it was. Both end the pass, so the scan never sticks at the top.

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "common/colori.h"
 #include "common/grafica.h"
 #include "platform/clock/clock.h"
 #include "platform/terminal/keyboard.h"
@@ -35,7 +36,7 @@ void scrivi_cella(int x, int y, int ch, int fore, int back) {
 }
 
 void rifiuta(const char* messaggio) {
-  vis_25(messaggio, 14, 4);
+  vis_25(messaggio, kGiallo, kRosso);
   bell();
   platform::pause_ms(1000);
 }
@@ -141,7 +142,7 @@ int in_str(char* stringa, int lung_str, int fore, int back) {
 void annulla() {
   canc_25();
   bell();
-  vis_25("Inserimento dati ANNULLATO.     ENTER per continuare.", 14, 4);
+  vis_25("Inserimento dati ANNULLATO.     ENTER per continuare.", kGiallo, kRosso);
   // One key is one acknowledgement: the scan code of an extended key is taken too, so it
   // cannot land in the next field as a character.
   if (platform::getch() == 0) platform::getch();

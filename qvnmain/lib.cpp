@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/colori.h"
 #include "common/command_string.h"
 #include "common/grafica.h"
 #include "platform/clock/clock.h"
@@ -27,7 +28,6 @@ TuningState tuning;
 
 namespace {
 
-constexpr int kNero = 0, kVerde = 2, kCiano = 3, kRosso = 4, kGrigio = 7, kGiallo = 14;
 
 constexpr const char* kAiutoModo =
     " Modo di ricezione   A=AM  C=CW  N=FM_Stretta  W=FM_Larga  L=LSB  U=USB";

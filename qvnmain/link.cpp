@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "common/colori.h"
 #include "common/grafica.h"
 #include "platform/clock/clock.h"
 #include "platform/terminal/keyboard.h"
@@ -28,7 +29,7 @@ constexpr Porta kPorte[] = {
 // The message stays until a key or a short while, so start-up goes on by itself on an
 // unattended machine. The key is left for the menu: the operator meant it for the next screen.
 void mostra_errore_porta(const std::string& errore) {
-  vis_25(errore.substr(0, 78).c_str(), 14, 4);
+  vis_25(errore.substr(0, 78).c_str(), kGiallo, kRosso);
   bell();
   const uint64_t fine = platform::now_ms() + kAttesaErroreMs;
   while (platform::now_ms() < fine && !platform::key_waiting()) {
@@ -58,7 +59,7 @@ void avviso_linea(const LineState& stato) {
     if (!visibile)
       for (int x = 1; x <= 80; ++x) c.riga[x - 1] = platform::screen().at(x, 25);
     if (!c.attiva || c.errore != errore) bell();
-    vis_25(errore.substr(0, 78).c_str(), 14, 4);
+    vis_25(errore.substr(0, 78).c_str(), kGiallo, kRosso);
     c = {true, errore, riga_25(), c.riga};
     return;
   }
@@ -91,36 +92,36 @@ void cambia_porta(int scelta) {
 int rs232_ritardo() {
   for (;;) {
     int valore = 0;
-    box_colore(48, 17, 77, 21, 14, 2);
+    box_colore(48, 17, 77, 21, kGiallo, kVerde);
     char titolo[40];
     std::snprintf(titolo, sizeof titolo, "Ritardo attuale %d mS ", rs232.rit);
     gotoxy(55, 17);
-    puts_attr(titolo, 7, 2);
+    puts_attr(titolo, kGrigio, kVerde);
     for (int y = 18; y <= 20; ++y) {
       gotoxy(49, y);
-      puts_attr(std::string(28, ' ').c_str(), 2, 2);
+      puts_attr(std::string(28, ' ').c_str(), kVerde, kVerde);
     }
 
     for (int entrate = 0; valore < 1 || valore > 100; ++entrate) {
-      vis_25("Inserisci il ritardo TX_RX dati su RS_232 (1..100mS) ", 14, 2);
+      vis_25("Inserisci il ritardo TX_RX dati su RS_232 (1..100mS) ", kGiallo, kVerde);
       gotoxy(50, 19);
-      puts_attr(" Ritardo ....... ", 14, 2);
-      valore = in_num_int(3, 1, 600, 14, 2);
+      puts_attr(" Ritardo ....... ", kGiallo, kVerde);
+      valore = in_num_int(3, 1, 600, kGiallo, kVerde);
       if (entrate > 0) bell();
     }
 
     gotoxy(67, 19);
-    puts_attr("  ", 2, 2);
+    puts_attr("  ", kVerde, kVerde);
     gotoxy(67, 19);
-    puts_attr(std::to_string(valore).c_str(), 14, 2);
+    puts_attr(std::to_string(valore).c_str(), kGiallo, kVerde);
     rs232.rit = static_cast<int16_t>(valore);
 
     canc_25();
     gotoxy(49, 21);
-    puts_attr(" Dati corretti (S)/N ", 4, 7);
-    vis_25(" ENTER e` equivalente a S (Si);  N (No).", 14, 2);
+    puts_attr(" Dati corretti (S)/N ", kRosso, kGrigio);
+    vis_25(" ENTER e` equivalente a S (Si);  N (No).", kGiallo, kVerde);
     char risposta[81] = {};
-    in_str(risposta, 1, 4, 2);
+    in_str(risposta, 1, kRosso, kVerde);
 
     if (risposta[0] == '\0' || std::string(risposta) == "S") {
       canc_25();

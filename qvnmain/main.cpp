@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/colori.h"
 #include "common/grafica.h"
 #include "platform/process/commands.h"
 #include "platform/terminal/keyboard.h"
@@ -22,7 +23,6 @@ int16_t sel;
 namespace {
 
 constexpr int16_t kFine = 14;  // the row of FINE, the only code that ends the main loop
-constexpr int kGiallo = 14, kVerde = 2, kRosso = 4, kGrigio = 7;
 
 const char* const kAiutoPrincipale = " FRECCE per scegliere l'opzione.   ENTER per attivare l'opzione.";
 const char* const kAiutoSottoMenu =

@@ -6,11 +6,11 @@
 
 #include <cstring>
 
+#include "common/colori.h"
 #include "common/grafica.h"
 
 namespace {
 
-constexpr int kGiallo = 14, kNero = 0;
 constexpr int kRigaCifre = 2;
 
 // One row of text per glyph row; index 10 is the blank glyph.

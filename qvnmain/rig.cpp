@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/colori.h"
 #include "common/command_string.h"
 #include "common/grafica.h"
 #include "platform/files/files.h"
@@ -16,7 +17,6 @@
 
 namespace {
 
-constexpr int kRosso = 4, kGrigio = 7;
 
 // Rewrites all eight digits, so carries between the fields need no care; the attenuator and
 // mode letters stay.

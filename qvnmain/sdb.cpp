@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/colori.h"
 #include "common/db_format.h"
 #include "common/grafica.h"
 #include "platform/clock/clock.h"
@@ -36,14 +37,14 @@ void scrivi(int x, int y, const char* s, int fore, int back) {
 void messaggio(const char* formato, const char* nome) {
   char testo[160];
   std::snprintf(testo, sizeof testo, formato, nome);
-  vis_25(testo, 14, 3);
+  vis_25(testo, kGiallo, kCiano);
   bell();
   tasto();
 }
 
 void mostra_riga(const std::string& buffer) {
-  scrivi(2, 10, std::string(78, ' ').c_str(), 3, 3);
-  scrivi(2, 10, buffer.c_str(), 4, 3);
+  scrivi(2, 10, std::string(78, ' ').c_str(), kCiano, kCiano);
+  scrivi(2, 10, buffer.c_str(), kRosso, kCiano);
 }
 
 // Asks until a reply is "A".."P" or "%"; -1 when ESC was typed meanwhile.
@@ -77,7 +78,7 @@ bool su_segnale(char* FREQ, const std::string& buffer) {
   bell();
   int ch;
   do {
-    vis_25("ESC termina,  ENTER continua,  M manuale ", 4, 2);
+    vis_25("ESC termina,  ENTER continua,  M manuale ", kRosso, kVerde);
     ch = tasto();
     if (ch == 'M') {
       int32_t FREQ_INT = cmdstring::leading_count(FREQ);
@@ -91,10 +92,10 @@ bool su_segnale(char* FREQ, const std::string& buffer) {
         plain_printf("%31s", "");
       }
       mostra_riga(buffer);
-      vis_25(" ESC per terminare. ", 14, 2);
+      vis_25(" ESC per terminare. ", kGiallo, kVerde);
     }
     if (ch == kEsc) return false;
-    vis_25(" ESC per terminare. ", 14, 2);
+    vis_25(" ESC per terminare. ", kGiallo, kVerde);
   } while (ch != kEnter);
   return true;
 }
@@ -115,10 +116,10 @@ void scan_db() {
   for (const std::string& riga : platform::dir_wide("*.db")) plain_printf("%s\n", riga.c_str());
 
   plain_puts("\n");
-  puts_attr(" Inserisci il nome del file da scandire ... ", 14, 2);
+  puts_attr(" Inserisci il nome del file da scandire ... ", kGiallo, kVerde);
   char nome_file[80] = "";
-  if (in_str(nome_file, 12, 14, 2) != 1) {
-    vis_25(" Operazione Annullata.   ENTER per terminare ", 14, 3);
+  if (in_str(nome_file, 12, kGiallo, kVerde) != 1) {
+    vis_25(" Operazione Annullata.   ENTER per terminare ", kGiallo, kCiano);
     bell();
     tasto();
     canc_25();
@@ -133,16 +134,16 @@ void scan_db() {
   }
 
   cls();
-  box_colore(1, 1, 80, 24, 14, 2);
-  scrivi(2, 1, " Scansione Data_Base ", 14, 2);
+  box_colore(1, 1, 80, 24, kGiallo, kVerde);
+  scrivi(2, 1, " Scansione Data_Base ", kGiallo, kVerde);
   by();
 
   std::string buffer;
   for (;;) {
-    vis_25(" ESC per terminare. ", 14, 2);
+    vis_25(" ESC per terminare. ", kGiallo, kVerde);
     char passo[24];
     std::snprintf(passo, sizeof passo, " LOOP n.%d ", static_cast<int>(LOOP));
-    scrivi(60, 1, passo, 4, 2);
+    scrivi(60, 1, passo, kRosso, kVerde);
 
     dbformat::LineReader righe(testo);
     righe.next(buffer);  // the header

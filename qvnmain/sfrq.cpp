@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "common/colori.h"
 #include "common/grafica.h"
 #include "platform/clock/clock.h"
 #include "platform/terminal/keyboard.h"
@@ -116,17 +117,17 @@ int16_t attendi_risposta(Stato& s) {
 }
 
 void valori(const Stato& s) {
-  scrivi(2, 11, " FREQUENZA .... ", 4, 3);
-  scrivi(2, 12, " Attenuatore .. ", 4, 3);
-  scrivi(2, 13, " Modo ......... ", 4, 3);
-  scrivi(2, 14, " Ritardo ON/OFF ", 4, 3);
-  scrivi(18, 14, "            ", 4, 3);
+  scrivi(2, 11, " FREQUENZA .... ", kRosso, kCiano);
+  scrivi(2, 12, " Attenuatore .. ", kRosso, kCiano);
+  scrivi(2, 13, " Modo ......... ", kRosso, kCiano);
+  scrivi(2, 14, " Ritardo ON/OFF ", kRosso, kCiano);
+  scrivi(18, 14, "            ", kRosso, kCiano);
   char rit[16];
   std::snprintf(rit, sizeof rit, "%d sec. ", s.RIT);
-  scrivi(18, 14, rit, 4, 3);
-  scrivi(18, 11, s.Freq, 4, 3);
-  scrivi(18, 12, s.Freq[0] == 'T' ? "OFF         " : "ON          ", 4, 3);
-  scrivi(18, 13, nome_modo(s.Freq[11]).c_str(), 4, 3);
+  scrivi(18, 14, rit, kRosso, kCiano);
+  scrivi(18, 11, s.Freq, kRosso, kCiano);
+  scrivi(18, 12, s.Freq[0] == 'T' ? "OFF         " : "ON          ", kRosso, kCiano);
+  scrivi(18, 13, nome_modo(s.Freq[11]).c_str(), kRosso, kCiano);
 }
 
 }  // namespace
@@ -134,8 +135,8 @@ void valori(const Stato& s) {
 void sing_freq() {
   Stato s;
   if (avviso_qvntmp() != 1) return;
-  box_colore(1, 1, 80, 24, 14, 3);
-  scrivi(2, 1, " MONITORIZZA singola Frequenza ", 14, 3);
+  box_colore(1, 1, 80, 24, kGiallo, kCiano);
+  scrivi(2, 1, " MONITORIZZA singola Frequenza ", kGiallo, kCiano);
   by();
   if (in_freq(" FREQUENZA ", 1) != 1 || r_freq(s.Freq) == -1) {
     bell();
@@ -149,7 +150,7 @@ void sing_freq() {
   for (;;) {
     valori(s);
     tx_freq(s.Freq);
-    vis_25("ESC per terminare, M modo, A attenuatore, R ritrdo.", 14, 2);
+    vis_25("ESC per terminare, M modo, A attenuatore, R ritrdo.", kGiallo, kVerde);
     while (!platform::key_waiting()) {
       int16_t ch_rs = attendi_risposta(s);
       if (ch_rs == -1) return;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/colori.h"
 #include "common/grafica.h"
 #include "common/modes.h"
 #include "platform/terminal/keyboard.h"
@@ -19,7 +20,6 @@
 
 namespace {
 
-constexpr int kVerde = 2, kCiano = 3, kRosso = 4, kGiallo = 14;
 constexpr int kEsc = 27;
 
 constexpr const char* kAiuto =

@@ -6,13 +6,13 @@
 
 #include <string>
 
+#include "common/colori.h"
 #include "common/grafica.h"
 #include "platform/terminal/keyboard.h"
 #include "qvnmain/link.h"
 
 namespace {
 
-constexpr int kGiallo = 14, kVerde = 2, kNero = 0, kGrigio = 7;
 constexpr int kRigaBarra = 15, kInizioBarra = 32, kLarghezzaBarra = 34;
 constexpr int kEsc = 27;
 constexpr int kMaxMancate = 50;
