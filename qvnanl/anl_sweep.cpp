@@ -9,7 +9,6 @@
 #include "common/command_string.h"
 #include "common/grafica.h"
 #include "platform/clock/clock.h"
-#include "platform/serial/band_meter.h"
 #include "platform/terminal/keyboard.h"
 #include "qvnanl/anl.h"
 #include "qvnanl/anl_shared.h"
@@ -100,16 +99,19 @@ void grafica_mancante() {
 
 constexpr int kEsitoNonEseguito = 1;  // exit status: a refused form, no graphics screen
 
+// Whether the port measures many channels at once.
+bool misura_di_banda() { return rs232.channels_per_capture(static_cast<int32_t>(step_int), Modo[0]) > 0; }
+
 // The levels of the sweep's columns from freq_int to its end (or the receiver's top) from one
 // measurement of the port, which ESC ends; row 24 then says how long it took. Empty after ESC.
-std::vector<int16_t> misura_banda(platform::BandMeter& banda) {
+std::vector<int16_t> misura_banda() {
   const long fino = std::min<long>(freq_int2, cmdstring::kMaxCount);
   const long n = step_int > 0 && fino > freq_int ? (fino - freq_int) / step_int + 1 : 1;
   std::vector<int16_t> livelli(static_cast<size_t>(n));
   const platform::BandRun giro{static_cast<int32_t>(freq_int), static_cast<int32_t>(std::max(step_int, 1L)),
                                static_cast<int>(n), Modo[0], Attenuatore[0] == cmdstring::kAttenuatorIn};
   const uint64_t inizio = platform::now_ms();
-  banda.measure(giro, livelli, [] {
+  rs232.measure_band(giro, livelli, [] {
     attendi(0);
     return esc_preso();
   });
@@ -156,8 +158,8 @@ int anl_passata(int& x, int lop, int rit_, int tasto, bool& fine) {
     Sorveglianza() { sorveglia_tastiera(true); }
     ~Sorveglianza() { sorveglia_tastiera(false); }
   } sorveglianza;
-  platform::BandMeter* banda = platform::serial_band_meter(rs232.porta);
-  const std::vector<int16_t> misurati = banda ? misura_banda(*banda) : std::vector<int16_t>{};
+  const bool banda = misura_di_banda();
+  const std::vector<int16_t> misurati = banda ? misura_banda() : std::vector<int16_t>{};
   size_t colonna = 0;
   for (;;) {
     if (banda) {
@@ -230,7 +232,7 @@ int anl_scansione() {
   linea_rotta.clear();
   int x = 0, lop = 1;
   const int rit_ = std::max<int>(rs232.rit, 2);
-  if (!platform::serial_band_meter(rs232.porta)) attendi(rit_);
+  if (!misura_di_banda()) attendi(rit_);
 
   int tasto = 0;
   for (;;) {

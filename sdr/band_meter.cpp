@@ -32,10 +32,14 @@ bool SdrBandMeter::measure(const platform::BandRun& run, std::span<int16_t> leve
   const HopPlan plan = plan_hops(g, r);
   for (int i : plan.unreachable) levels[i] = '%';
   samples_.resize(HopSpectrum::kSamples);
-  for (const Hop& hop : plan.hops) {
-    if (stop && stop()) return false;
-    if (!device_.capture(hop.centre_hz, run.attenuator, samples_)) return false;
+  for (size_t k = 0; k < plan.hops.size(); ++k) {
+    const Hop& hop = plan.hops[k];
+    if (k == 0 && ((stop && stop()) || !device_.tune(hop.centre_hz, run.attenuator))) return false;
+    if (!device_.read(samples_)) return false;
     centres_.push_back(hop.centre_hz);
+    if (k + 1 < plan.hops.size() &&
+        ((stop && stop()) || !device_.tune(plan.hops[k + 1].centre_hz, run.attenuator)))
+      return false;
     spectrum_.compute(samples_, g.rate_hz);
     for (int i : hop.channels) {
       const Band b = measured_band(r.band(i), bin_hz(g.rate_hz));

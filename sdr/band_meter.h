@@ -1,7 +1,8 @@
 // The band meter of an SDR port: a run of channels measured by hopping the device across it
 // (band_hops), each hop's capture made a spectrum (band_spectrum) and each channel's power a
 // letter by the level table (levels.h). The device is reached through one primitive of the
-// port's worker, Capturer::capture: tune the centre, let it settle, hand over samples.
+// port's worker, Capturer: tune the centre, then hand over samples from after the settle. The
+// next hop is tuned before the last one's spectrum is made, which thus takes none of its time.
 #pragma once
 #include <complex>
 #include <cstdint>
@@ -22,9 +23,12 @@ class Capturer {
   virtual double max_centre_hz() const = 0;
   // The operator's calibration: dB added to a channel's power before its letter.
   virtual double calibration_db() const = 0;
-  // Tunes the device's centre to `centre_hz` with the gain for the attenuator, lets it settle
-  // and fills `out` with samples all taken after that; false when the device failed.
-  virtual bool capture(double centre_hz, bool attenuator, std::span<std::complex<float>> out) = 0;
+  // Tunes the device's centre to `centre_hz` with the gain for the attenuator; samples count
+  // once it has settled. False when the device failed.
+  virtual bool tune(double centre_hz, bool attenuator) = 0;
+  // Fills `out` with samples all taken after the last tuning settled; false when the device
+  // failed.
+  virtual bool read(std::span<std::complex<float>> out) = 0;
 };
 
 class SdrBandMeter : public platform::BandMeter {

@@ -36,7 +36,10 @@ SdrPort::SdrPort(int port, std::string name, Settings settings, std::unique_ptr<
       settings_(std::move(settings)),
       bad_name_(std::move(bad_name)),
       device_(std::move(device)) {
-  if (device_) worker_ = std::thread([this] { work(); });
+  if (!device_) return;
+  band_device_ = std::make_unique<BandDevice>(*this);
+  band_ = std::make_unique<band::BandPort>(mu_, work_cv_, *band_device_, kSampleRateHz);
+  worker_ = std::thread([this] { work(); });
 }
 
 SdrPort::~SdrPort() {
@@ -153,7 +156,7 @@ void SdrPort::lose(const std::string& why) {
   reply_cv_.notify_all();
 }
 
-bool SdrPort::worker_busy() const { return stop_ || open_request_ != open_done_; }
+bool SdrPort::worker_busy() const { return stop_ || open_request_ != open_done_ || band_->pending(); }
 
 void SdrPort::open_device(std::unique_lock<std::mutex>& lk, bool for_init) {
   const uint64_t request = open_request_;
@@ -356,8 +359,10 @@ bool SdrPort::measurement_done(double& dbfs) {
   return true;
 }
 
-// One block of the stream through the chain; "" or why the device is lost.
-std::string SdrPort::read_block() {
+// One block of the stream into block_: its `count` samples, of which those from `first` on
+// count (taken after valid_from_ns_; first == count when none do). "" or why the device is lost.
+std::string SdrPort::read_stream(size_t& first, size_t& count) {
+  first = count = 0;
   const size_t n = static_cast<size_t>(facts_.rate_hz * kReadBlockMs / 1000);
   block_.resize(n);
   const ReadResult r = device_->read(block_.data(), n, kReadTimeoutMs);
@@ -377,16 +382,68 @@ std::string SdrPort::read_block() {
     anchor_count_ = read_count_;
   }
   stream_ns_ = t0 + static_cast<long long>(std::llround(static_cast<double>(r.count) * ns_per_sample));
-  if (!tuned_ || stream_ns_ <= valid_from_ns_) return {};
-  const size_t skip = t0 >= valid_from_ns_
-                          ? 0
-                          : static_cast<size_t>(std::ceil(static_cast<double>(valid_from_ns_ - t0) / ns_per_sample));
-  if (skip >= r.count) return {};
-  chain_->push(block_.data() + skip, r.count - skip, out_);
-  measure(block_.data() + skip, r.count - skip, out_);
+  count = r.count;
+  first = stream_ns_ <= valid_from_ns_ ? count
+          : t0 >= valid_from_ns_
+              ? 0
+              : std::min(count, static_cast<size_t>(std::ceil(static_cast<double>(valid_from_ns_ - t0) / ns_per_sample)));
+  return {};
+}
+
+// One block of the stream through the chain; "" or why the device is lost.
+std::string SdrPort::read_block() {
+  size_t first = 0, count = 0;
+  if (std::string lost = read_stream(first, count); !lost.empty()) return lost;
+  if (!tuned_ || first >= count) return {};
+  chain_->push(block_.data() + first, count - first, out_);
+  measure(block_.data() + first, count - first, out_);
   play(out_.audio);
   return {};
 }
+
+// The band measurement's way to the device, on the worker: a retune with the gain for the
+// attenuator, whose samples count once settled; then the samples from there on, unfiltered.
+class SdrPort::BandDevice : public band::Capturer {
+ public:
+  explicit BandDevice(SdrPort& p) : p_(p) {}
+  double rate_hz() const override { return p_.facts_.rate_hz; }
+  double min_centre_hz() const override {
+    double lo = 0;
+    for (const FrequencyRange& r : p_.facts_.ranges) lo = lo == 0 ? r.lo_hz : std::min(lo, r.lo_hz);
+    return lo;
+  }
+  double max_centre_hz() const override {
+    double hi = 0;
+    for (const FrequencyRange& r : p_.facts_.ranges) hi = std::max(hi, r.hi_hz);
+    return hi;
+  }
+  double calibration_db() const override { return p_.settings_.calibration_db; }
+  bool tune(double centre_hz, bool attenuator) override {
+    std::string why = p_.set_gain(attenuator);
+    if (why.empty() && !p_.retune(centre_hz)) why = "sintonia rifiutata";
+    return why.empty() || lost(why);
+  }
+  bool read(std::span<Sample> out) override {
+    for (size_t got = 0; got < out.size();) {
+      size_t first = 0, count = 0;
+      if (std::string why = p_.read_stream(first, count); !why.empty()) return lost(why);
+      const size_t take = std::min(count - first, out.size() - got);
+      std::copy_n(p_.block_.begin() + static_cast<ptrdiff_t>(first), take, out.begin() + static_cast<ptrdiff_t>(got));
+      got += take;
+    }
+    return true;
+  }
+
+ private:
+  bool lost(const std::string& why) {
+    std::lock_guard<std::mutex> lk(p_.mu_);
+    p_.lose(why);
+    return false;
+  }
+  SdrPort& p_;
+};
+
+platform::BandMeter* SdrPort::band_meter() { return band_.get(); }
 
 void SdrPort::work() {
   std::unique_lock<std::mutex> lk(mu_);
@@ -394,6 +451,13 @@ void SdrPort::work() {
     if (stop_) break;
     if (open_request_ != open_done_) {
       open_device(lk, true);
+      continue;
+    }
+    if (band_->pending()) {
+      band_->work(lk, line_ == Line::up);
+      // The device went elsewhere meanwhile: the channel is placed again.
+      retune_ = true;
+      m_.active = false;
       continue;
     }
     if (line_ == Line::unopened) {

@@ -13,7 +13,8 @@
 // mirror image about the centre is kImageSuspectDb stronger, the reading may be that image:
 // the device is tuned with the channel on the other side and the lower reading counts.
 // A channel outside the device's range is refused: "%" at once, row 25 says why. A device that
-// stops streaming is a broken line, opened again about once a second.
+// stops streaming is a broken line, opened again about once a second. A band measurement
+// (band_meter()) hops the device on the worker and leaves the channel to be placed again.
 #pragma once
 #include <chrono>
 #include <condition_variable>
@@ -28,6 +29,7 @@
 
 #include "platform/serial/serial.h"
 #include "common/command_string.h"
+#include "sdr/band_port.h"
 #include "sdr/chain.h"
 #include "sdr/device.h"
 #include "sdr/mirror.h"
@@ -52,6 +54,8 @@ class SdrPort : public platform::SerialPort {
   std::string error() const override;
   std::string line_error() const override;
   bool line_broken() const override;
+  // Many channels at once by hopping the device (sdr/band_port.h); null for a malformed name.
+  platform::BandMeter* band_meter() override;
 
  private:
   enum class Line { unopened, up, down };
@@ -89,6 +93,7 @@ class SdrPort : public platform::SerialPort {
   bool in_range(double hz) const;
   long long captured() const;  // samples made by now, untimed
   long long device_now_ns();
+  std::string read_stream(size_t& first, size_t& count);
   std::string read_block();
   void measure(const Sample* x, size_t n, const Chain::Output& out);
   bool measurement_done(double& dbfs);
@@ -155,6 +160,10 @@ class SdrPort : public platform::SerialPort {
   std::vector<Sample> block_;
   Chain::Output out_;
   std::vector<int16_t> pcm_;
+
+  class BandDevice;
+  std::unique_ptr<BandDevice> band_device_;
+  std::unique_ptr<band::BandPort> band_;
 
   std::thread worker_;
 };

@@ -75,11 +75,13 @@ TEST(SdrBandMeter, StopIsAskedBeforeEveryHop) {
   int asked = 0;
   EXPECT_FALSE(m.measure(run, levels, [&] { return ++asked == 3; }));
   EXPECT_EQ(asked, 3);
-  EXPECT_EQ(d.centres.size(), 2u) << "two hops made, the third stopped before it";
+  EXPECT_EQ(d.reads, 2) << "two hops made, the third stopped before it";
+  EXPECT_EQ(d.centres.size(), 2u) << "and not tuned";
   const int measured = static_cast<int>(std::count_if(levels.begin(), levels.end(),
                                                       [](int16_t v) { return v != platform::kNoReply; }));
-  EXPECT_GT(measured, 30);
-  EXPECT_LT(measured, 50);
+  // The first hop's: the second's samples were read, and left once the stop came.
+  EXPECT_GT(measured, 15);
+  EXPECT_LT(measured, 25);
   EXPECT_EQ(levels.back(), platform::kNoReply);
 }
 

@@ -28,7 +28,8 @@ class Device : public sdr::band::Capturer {
   double spur_dbfs = -40;
   double image_db = -40;
   std::vector<Emitter> emitters;
-  std::vector<double> centres;  // of every capture, in order
+  std::vector<double> centres;  // of every tuning, in order
+  int reads = 0;
   bool fail = false;
 
   double rate_hz() const override { return rate; }
@@ -36,10 +37,15 @@ class Device : public sdr::band::Capturer {
   double max_centre_hz() const override { return 1766e6; }
   double calibration_db() const override { return 0; }
 
-  bool capture(double centre_hz, bool, std::span<std::complex<float>> out) override {
+  bool tune(double centre_hz, bool) override {
     if (fail) return false;
     centres.push_back(centre_hz);
-    fill(centre_hz, out);
+    return true;
+  }
+  bool read(std::span<std::complex<float>> out) override {
+    if (fail || centres.empty()) return false;
+    ++reads;
+    fill(centres.back(), out);
     return true;
   }
 
