@@ -71,14 +71,16 @@ bool e_data_base(const char* name) {
 
 int ver_db(const char* TempVar) {
   if (e_data_base(TempVar)) return 0;
-  std::string buffer = std::string("Il file < ") + TempVar + " > NON e` un Data_Base.  ENTER per proseguire";
+  std::string buffer = "Il file < " + a_schermo(TempVar) + " > NON e` un Data_Base.  ENTER per proseguire";
   segnala(buffer.c_str());
   return 1;
 }
 
+std::string a_schermo(const std::string& nome) { return platform::utf8_to_cp437(nome); }
+
 int file_no_dir(const char* Nome_File) {
   if (Str_Pos("*", Nome_File, 1) == 0) return 0;
-  std::string buffer = std::string(" [ ") + Nome_File + " ]  NON e` un FILE.    ENTER per continuare. ";
+  std::string buffer = " [ " + a_schermo(Nome_File) + " ]  NON e` un FILE.    ENTER per continuare. ";
   segnala(buffer.c_str());
   return 1;
 }

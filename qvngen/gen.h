@@ -4,6 +4,7 @@
 // A command returns 0 for done and 1 for cancelled or refused where a result is given.
 #pragma once
 #include <cstddef>
+#include <string>
 
 // The record of the entry form; every field a NUL-terminated text.
 struct PInfo {
@@ -39,6 +40,9 @@ using TitleBox = const char* const[3];
 int scegli_file(const TitleBox& box, char* Nome);
 // The report of every refusal: the text on the message line, errore, a key.
 void segnala(const char* text);
+// A name from the file system (UTF-8) as the screens show it: through code page 437, as the
+// picker shows it. The name itself is used as it is.
+std::string a_schermo(const std::string& nome);
 
 // INSERISCI.
 void inputdati_db();

@@ -71,7 +71,7 @@ int chiudi_ultima_riga(platform::AppendFile& f) {
 bool aggiungi_a_esistente(const std::string& nome) {
   char risposta[2] = "N";
   Draw_Frame(6, 10, 40, 10, 1, "N", " ATTENZIONE ", Blue);
-  F_WriteXY(11, 12, Normal, ("Il file < " + nome + " > esiste.").c_str());
+  F_WriteXY(11, 12, Normal, ("Il file < " + a_schermo(nome) + " > esiste.").c_str());
   F_WriteXY(11, 13, Normal, "Aggiungo i dati ?");
   F_WriteXY(13, 15, Normal, " S/N ");
   Goto_XY(20, 15);
@@ -80,7 +80,7 @@ bool aggiungi_a_esistente(const std::string& nome) {
 }
 
 void fallita(const std::string& nome) {
-  segnala((" Scrittura FALLITA sul file  < " + nome + " >.  ENTER per terminare. ").c_str());
+  segnala((" Scrittura FALLITA sul file  < " + a_schermo(nome) + " >.  ENTER per terminare. ").c_str());
 }
 
 }  // namespace
@@ -88,7 +88,7 @@ void fallita(const std::string& nome) {
 int in_dati_db(const char* Nome) {
   PInfo d{};
   Clear_Frame(Green, 1, 8, 80, 9);
-  std::string titolo = std::string(" [ Data_Base ") + Nome + " ]    < ESC > per TERMINARE ";
+  std::string titolo = " [ Data_Base " + a_schermo(Nome) + " ]    < ESC > per TERMINARE ";
   Draw_Frame(1, 8, 80, 10, 2, "NR", titolo.c_str(), Green);
 
   FieldLineNum = 0;
@@ -164,7 +164,7 @@ void inputdati_db() {
   platform::AppendFile file;
   int e = Crit_Retry(CritOp::Create, [&] { return file.open(Nome); });
   if (e) {
-    segnala((std::string(" NON creo/trovo il file  < ") + Nome + " >.  ENTER per terminare. ").c_str());
+    segnala((" NON creo/trovo il file  < " + a_schermo(Nome) + " >.  ENTER per terminare. ").c_str());
     return;
   }
   e = Crit_Retry(CritOp::Write, [&] { return chiudi_ultima_riga(file); });

@@ -53,7 +53,7 @@ void cancella() {
   Draw_Frame(6, 10, 40, 10, 1, "N", " CONFERMA ", Blue);
   F_WriteXY(11, 13, Normal, "CANCELLO ");
   gotoxy(20, 13);
-  plain_puts((std::string(" ") + Nome + " ").c_str());
+  plain_puts((" " + a_schermo(Nome) + " ").c_str());
   F_WriteXY(13, 15, Normal, " S/N ");
   Goto_XY(20, 15);
   Input_Alpha(1, "SN", var);

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "platform/process/commands.h"
-#include "platform/terminal/cp437.h"
 #include "platform/files/files.h"
 #include "qvngen/gen.h"
 #include "qvngen/lines.h"
@@ -61,21 +60,21 @@ void attendi() {
 void visualizza_db() {
   char Nome[kNameSize] = "*.db";
   if (scegli_file(kTitoloVisDb, Nome) != 0 || ver_db(Nome) != 0) return;
-  Help_File(Nome, platform::utf8_to_cp437(Nome).c_str());
+  Help_File(Nome, a_schermo(Nome).c_str());
 }
 
 void visualizza() {
   char Nome[kNameSize] = "*.*";
   if (scegli_file(kTitoloFile, Nome) != 0) return;
   // The title shows the name as the picker does; the file is opened by its real name.
-  Help_File(Nome, platform::utf8_to_cp437(Nome).c_str());
+  Help_File(Nome, a_schermo(Nome).c_str());
 }
 
 void ordina_db() {
   char Nome[kNameSize] = "*.db";
   if (scegli_file(kTitoloDb, Nome) != 0 || ver_db(Nome) != 0) return;
   attendi();
-  Message((std::string(" Sto ordinando il Data_Base  [ ") + Nome + " ] ").c_str());
+  Message((" Sto ordinando il Data_Base  [ " + a_schermo(Nome) + " ] ").c_str());
   int e = Crit_Retry([&](CritOp& op) {
     bool reading = false;
     int r = lines::sort_database(Nome, &reading);
@@ -87,13 +86,13 @@ void ordina_db() {
   const bool rifiuto = e == platform::kNotRegular || e == platform::kTooBig ||
                        e == platform::kHardLinked || e == EACCES || e == EPERM;
   const std::string perche = rifiuto ? platform::errno_text(e) : "invariato";
-  segnala((std::string(" ORDINA FALLITO: [ ") + Nome + " ] " + perche + ".  ENTER per terminare. ").c_str());
+  segnala((" ORDINA FALLITO: [ " + a_schermo(Nome) + " ] " + perche + ".  ENTER per terminare. ").c_str());
 }
 
 void ricerca_db() {
   char Nome[kNameSize] = "*.db";
   if (scegli_file(kTitoloDb, Nome) != 0 || ver_db(Nome) != 0) return;
-  std::string buffer = std::string(" RICERCA sul Data_Base  [ ") + Nome + " ] ";
+  std::string buffer = " RICERCA sul Data_Base  [ " + a_schermo(Nome) + " ] ";
   CurKey = 0;
   while (CurKey != Key::Esc) {
     char Var[kTestoMax + 1] = "";
@@ -114,7 +113,7 @@ void ricerca_db() {
       Help_Open_File(risultato, Var);
       platform::files().close(risultato);
     } else {
-      segnala((std::string(" RICERCA FALLITA sul Data_Base  [ ") + Nome + " ].  ENTER per continuare. ").c_str());
+      segnala((" RICERCA FALLITA sul Data_Base  [ " + a_schermo(Nome) + " ].  ENTER per continuare. ").c_str());
     }
     CurKey = 0;
   }

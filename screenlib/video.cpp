@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/clock/clock.h"
+#include "platform/terminal/cp437.h"
 #include "platform/terminal/display.h"
 #include "platform/files/files.h"
 #include "platform/terminal/screen.h"
@@ -77,7 +78,7 @@ void Get_Video_Mode(const char* file_name) {
   FILE* f = open_settings(file_name);
   if (!f) {
     F_Write(1, 25, VidHigh, "Could not find ");
-    F_Write(16, 25, VidHigh, file_name);
+    F_Write(16, 25, VidHigh, platform::utf8_to_cp437(file_name).c_str());
     Delay(1000);
     return;
   }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/files/files.h"
+#include "platform/terminal/cp437.h"
 #include "platform/terminal/screen.h"
 #include "screenlib/crit_error.h"
 #include "screenlib/fields.h"
@@ -41,7 +42,8 @@ uint8_t* const kGlobals[13] = {&Normal, &VidHigh, &Reverse, &Black,   &Blue,
 
 void draw_screen(const char* file_name) {
   Clear_Frame(Blue, 1, 1, 80, 25);
-  std::string title = std::string("Modifica del file del video ") + file_name;
+  // The name as the screens show file-system names: through code page 437.
+  std::string title = "Modifica del file del video " + platform::utf8_to_cp437(file_name);
   Draw_Frame(1, 1, 80, 24, 2, "NR", title.c_str(), Blue);
   Draw_Frame(42, 10, 35, 11, 1, "NR", "Commandi", Green);
   static const char* const kHelp[] = {
@@ -186,12 +188,13 @@ int tintset_run(int argc, char** argv) {
     platform::screen().write_plain("\nSpecificazione mancante del file del video\n");
     return 1;
   }
-  if (std::strlen(argv[1]) > kMaxName) {
+  // Counted as the screens show it, a letter a character (a UTF-8 letter takes more bytes).
+  if (platform::utf8_to_cp437(argv[1]).size() > kMaxName) {
     platform::screen().write_plain("\nNome del file del video troppo lungo (al massimo 79 caratteri)\n");
     return 1;
   }
-  char file_name[80];
-  std::snprintf(file_name, sizeof file_name, "%s", argv[1]);
+  const std::string name = argv[1];
+  const char* file_name = name.c_str();
   Get_Video_Mode(file_name);
   Message("");
   uint16_t shape = Cursor_Off();

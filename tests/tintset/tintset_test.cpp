@@ -152,3 +152,29 @@ TEST(Tintset, RefusesBadArguments) {
     EXPECT_FALSE(env.exists("a.cfg"));
   }
 }
+
+// The file named on the command line is UTF-8; copied into the cells byte by byte the title
+// would read "citt├á.CFG". It shows as the picker shows names, and a name of 79 letters is
+// taken even when its UTF-8 has more bytes.
+TEST(Tintset, AUtf8FileNameShowsThroughCodePage437) {
+  TestEnv env;
+  env.write("città.CFG", kRecord);
+  env.write("TINTSET.HLP", "x\r\n");
+  std::vector<std::string> titles;
+  platform::set_key_pump([&] { titles.push_back(env.row(1)); });
+  env.keys.keys({platform::key::Esc, platform::key::Esc});
+  EXPECT_EQ(run({"TINTSET", "città.CFG"}), 0);
+  platform::set_key_pump(nullptr);
+  bool shown = false;
+  for (const std::string& t : titles) {
+    shown = shown || t.find("Modifica del file del video città.CFG") != std::string::npos;
+    EXPECT_EQ(t.find("citt\u251c"), std::string::npos) << t;
+  }
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(env.read("città.CFG").size(), 13u);
+
+  const std::string long_name = std::string(70, 'a') + "àààà.cfg";  // 82 bytes, 78 letters
+  env.keys.keys({platform::key::Esc, platform::key::Esc});
+  EXPECT_EQ(run({"TINTSET", long_name.c_str()}), 0);
+  EXPECT_TRUE(env.exists(long_name));
+}
