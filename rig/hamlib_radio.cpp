@@ -1,9 +1,14 @@
 #include "rig/hamlib_radio.h"
 
+#include <errno.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cmath>
-#include <mutex>
+#include <iterator>
 
 #include "common/modes.h"
+#include "platform/serial/serial_devices.h"
 
 // Exported by libhamlib for its backends; its declaration is in Hamlib's private cal.h.
 extern "C" float rig_raw2val(int rawval, const cal_table_t* cal);
@@ -15,9 +20,6 @@ namespace {
 constexpr bool bit_is(char letter, rmode_t mode) { return modes::find(letter)->hamlib_bit == mode; }
 static_assert(bit_is('A', RIG_MODE_AM) && bit_is('C', RIG_MODE_CW) && bit_is('N', RIG_MODE_FM) &&
               bit_is('W', RIG_MODE_WFM) && bit_is('L', RIG_MODE_LSB) && bit_is('U', RIG_MODE_USB));
-
-// rigerror2 fills a static buffer; two ports may ask at once.
-std::mutex g_reason_mutex;
 
 // Hamlib traces its calls on stderr by default, which would land on the programs' screens.
 const bool g_quiet = (rig_set_debug(RIG_DEBUG_NONE), true);
@@ -58,10 +60,54 @@ std::string range_problem(const freq_range_t* ranges, const Tuning& t) {
 }
 
 std::string hamlib_reason(int code) {
-  std::lock_guard<std::mutex> lock(g_reason_mutex);
-  std::string r = rigerror2(code);
-  while (!r.empty() && (r.back() == '\n' || r.back() == '\r' || r.back() == ' ')) r.pop_back();
-  return r;
+  // Hamlib's error codes (rig.h, enum rig_errcode_e) in the operator's words.
+  static constexpr const char* kReasons[] = {
+      "nessun errore",                  // RIG_OK
+      "parametro non valido",           // RIG_EINVAL
+      "configurazione non valida",      // RIG_ECONF
+      "memoria insufficiente",          // RIG_ENOMEM
+      "funzione non realizzata",        // RIG_ENIMPL
+      "nessuna risposta in tempo",      // RIG_ETIMEOUT
+      "errore di ingresso/uscita",      // RIG_EIO
+      "errore interno di Hamlib",       // RIG_EINTERNAL
+      "risposta non compresa",          // RIG_EPROTO
+      "comando rifiutato dalla radio",  // RIG_ERJCTED
+      "valore troncato",                // RIG_ETRUNC
+      "funzione non disponibile",       // RIG_ENAVAIL
+      "VFO non selezionabile",          // RIG_ENTARGET
+      "errore sul bus",                 // RIG_BUSERROR
+      "bus occupato",                   // RIG_BUSBUSY
+      "argomento non valido",           // RIG_EARG
+      "VFO non valido",                 // RIG_EVFO
+      "valore fuori dal campo ammesso", // RIG_EDOM
+      "funzione superata",              // RIG_EDEPRECATED
+      "errore di sicurezza",            // RIG_ESECURITY
+      "radio spenta",                   // RIG_EPOWER
+  };
+  static_assert(std::size(kReasons) == RIG_EEND);
+  const int e = code < 0 ? -code : code;
+  if (e < static_cast<int>(std::size(kReasons))) return kReasons[e];
+  return "errore di Hamlib " + std::to_string(e);
+}
+
+// Why a port could not be opened, as the system says it: Hamlib gives only "I/O error" for a
+// serial device that is missing, refused or no port, and for a rigctld that is not there.
+std::string open_reason(const RigAddress& a, int code, int err) {
+  if (a.model == kNetworkModel) {
+    switch (err) {
+      case ECONNREFUSED: return "connessione rifiutata: nessun rigctld a quell'indirizzo";
+      case EHOSTUNREACH:
+      case ENETUNREACH: return "indirizzo non raggiungibile";
+      case ETIMEDOUT: return "nessuna risposta dall'indirizzo";
+      default: break;
+    }
+  } else if (a.path.starts_with('/')) {
+    struct stat st;
+    if (stat(a.path.c_str(), &st) != 0) return platform::serial_open_reason(a.path, errno);
+    if (!S_ISCHR(st.st_mode)) return platform::serial_open_reason(a.path, ENOTTY);
+    if (access(a.path.c_str(), R_OK | W_OK) != 0) return platform::serial_open_reason(a.path, errno);
+  }
+  return hamlib_reason(code);
 }
 
 Outcome outcome_of(int code, const std::string& what) {
@@ -85,10 +131,12 @@ Outcome HamlibRadio::open() {
     close();
     return {Outcome::lost, "velocita` " + std::to_string(address_.baud) + " rifiutata dal modello"};
   }
+  errno = 0;
   if (int e = rig_open(rig_); e != RIG_OK) {
+    const int err = errno;  // the system's reason, where Hamlib's open leaves it
     rig_cleanup(rig_);
     rig_ = nullptr;
-    return {Outcome::lost, hamlib_reason(e)};
+    return {Outcome::lost, open_reason(address_, e, err)};
   }
   const rig_state& st = rig_->state;
   source_ = choose_level_source(rig_has_get_level(rig_, RIG_LEVEL_STRENGTH),

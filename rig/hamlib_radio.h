@@ -28,8 +28,12 @@ std::string range_problem(const freq_range_t* ranges, const Tuning& t);
 // The outcome of a Hamlib call's code: ok, refused (the rig cannot do it) or lost (the rig
 // does not answer); a refusal's text is `what` and Hamlib's reason, a loss's the reason alone.
 Outcome outcome_of(int code, const std::string& what);
-// Hamlib's reason for an error code, in one line.
+// Hamlib's reason for an error code, in Italian.
 std::string hamlib_reason(int code);
+// Why the open of `a` failed with Hamlib's `code`: for a serial device, what the system says
+// of its path (missing, refused, no port), for rigctld what the connection met (errno `err`,
+// as rig_open left it); Hamlib's reason when neither tells more.
+std::string open_reason(const RigAddress& a, int code, int err);
 
 class HamlibRadio : public Radio {
  public:

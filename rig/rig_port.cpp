@@ -5,6 +5,7 @@
 #include <mutex>
 #include <optional>
 
+#include "platform/serial/serial_devices.h"
 #include "rig/device_name.h"
 #include "rig/hamlib_radio.h"
 
@@ -15,7 +16,7 @@ using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
 constexpr size_t kMaxMessage = 12;  // longer messages are no command and are ignored whole
-constexpr size_t kRowWidth = 78;
+constexpr size_t kRowWidth = platform::kMessageWidth;
 
 std::string variable(int port) { return port == 0 ? "QVN_COM1" : "QVN_COM2"; }
 
@@ -118,15 +119,15 @@ std::string RigPort::line_error() const { return core_->line_error(); }
 bool RigPort::line_broken() const { return core_->line_broken(); }
 
 std::string RigPort::Core::open_text(const std::string& reason) const {
-  std::string s = "Radio non apribile (" + variable(port_) + "=" + device_ + "): " + reason;
-  if (s.size() > kRowWidth) s = "Radio non apribile (" + variable(port_) + "): " + reason;
-  return fit(s);
+  const std::string var = variable(port_);
+  return platform::device_message(device_, {{"Radio non apribile (" + var + "=", "): " + reason},
+                                            {var + "=", ": radio non apribile: " + reason}});
 }
 
 bool RigPort::Core::init() {
   std::unique_lock<std::mutex> lk(mu_);
   if (!radio_) {
-    open_error_ = fit(variable(port_) + "=" + device_ + ": " + bad_name_);
+    open_error_ = platform::device_message(device_, {{variable(port_) + "=", ": " + bad_name_}});
     return false;
   }
   const uint64_t mine = ++open_request_;
@@ -216,7 +217,9 @@ void RigPort::Core::set_channel_text(const std::string& text, bool refused) {
 
 void RigPort::Core::lose(const std::string& reason) {
   line_ = Line::down;
-  line_text_ = fit("La radio non risponde: " + reason);
+  const std::string var = variable(port_);
+  line_text_ = platform::device_message(device_, {{"La radio (" + var + "=", ") non risponde: " + reason},
+                                                  {var + "=", ": la radio non risponde: " + reason}});
   next_try_ = Clock::now() + milliseconds(kReopenMs);
   level_request_ = 0;
   reply_cv_.notify_all();

@@ -4,10 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace {
@@ -90,13 +94,14 @@ TEST(HamlibHelpers, OutcomeOfCodes) {
     const char* text;
   } rows[] = {
       {RIG_OK, Outcome::ok, ""},
-      {-RIG_EINVAL, Outcome::refused, "La radio rifiuta: Invalid parameter"},
-      {-RIG_ENAVAIL, Outcome::refused, "La radio rifiuta: Feature not available"},
-      {-RIG_ERJCTED, Outcome::refused, "La radio rifiuta: Command rejected by the rig"},
-      {-RIG_EIO, Outcome::lost, "IO error"},
-      {-RIG_ETIMEOUT, Outcome::lost, "Communication timed out"},
-      {-RIG_EPROTO, Outcome::lost, "Protocol error"},
-      {-RIG_EPOWER, Outcome::lost, "Rig is not powered on"},
+      {-RIG_EINVAL, Outcome::refused, "La radio rifiuta: parametro non valido"},
+      {-RIG_ENAVAIL, Outcome::refused, "La radio rifiuta: funzione non disponibile"},
+      {-RIG_ERJCTED, Outcome::refused, "La radio rifiuta: comando rifiutato dalla radio"},
+      {-RIG_EIO, Outcome::lost, "errore di ingresso/uscita"},
+      {-RIG_ETIMEOUT, Outcome::lost, "nessuna risposta in tempo"},
+      {-RIG_EPROTO, Outcome::lost, "risposta non compresa"},
+      {-RIG_EPOWER, Outcome::lost, "radio spenta"},
+      {-RIG_EEND, Outcome::lost, "errore di Hamlib 21"},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.code);
@@ -164,7 +169,9 @@ TEST_F(DummyRig, LevelsAndRanges) {
 }
 
 // Guards against a model or device that cannot be opened passing for an open rig.
-TEST(HamlibOpen, FailuresCarryHamlibsReason) {
+TEST(HamlibOpen, FailuresSayTheSystemsReasonInItalian) {
+  // Guards against "IO error" for every open that fails: a missing device, a file that is no
+  // port and a rigctld that is not there each say what is wrong, in the operator's words.
   radio::HamlibRadio unknown(radio::RigAddress{99999999, "", 0});
   Outcome o = unknown.open();
   EXPECT_EQ(o.kind, Outcome::lost);
@@ -173,11 +180,37 @@ TEST(HamlibOpen, FailuresCarryHamlibsReason) {
   EXPECT_EQ(unknown.level(c).kind, Outcome::lost);
 
   const auto dir = std::filesystem::temp_directory_path() / ("qvnrig-" + std::to_string(getpid()));
-  std::filesystem::create_directories(dir);
-  radio::HamlibRadio missing(radio::RigAddress{3073, (dir / "ttyUSB0").string(), 19200});
-  o = missing.open();
-  EXPECT_EQ(o.kind, Outcome::lost);
-  EXPECT_EQ(o.text, "IO error");
+  ASSERT_TRUE(std::filesystem::create_directories(dir));
+  std::ofstream(dir / "plain.txt") << "x";
+  // A loopback port nobody listens on: bound, never listened, then closed.
+  const int s = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  ASSERT_EQ(bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
+  const std::string nobody = "127.0.0.1:" + std::to_string(ntohs(a.sin_port));
+  close(s);
+  struct Row {
+    radio::RigAddress address;
+    const char* text;
+  } rows[] = {
+      {{3073, (dir / "ttyUSB0").string(), 19200}, "file o directory inesistente"},
+      {{3073, (dir / "no" / "ttyUSB0").string(), 0}, "file o directory inesistente"},
+      {{3073, (dir / "plain.txt").string(), 0}, "non e` una porta seriale"},
+      {{3073, dir.string(), 0}, "non e` una porta seriale"},
+      {{radio::kNetworkModel, nobody, 0}, "connessione rifiutata: nessun rigctld a quell'indirizzo"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.address.path);
+    radio::HamlibRadio rig(r.address);
+    o = rig.open();
+    EXPECT_EQ(o.kind, Outcome::lost);
+    EXPECT_EQ(o.text, r.text);
+  }
+  EXPECT_EQ(radio::open_reason({3073, (dir / "gone").string(), 0}, -RIG_ETIMEOUT, 0), "file o directory inesistente");
+  EXPECT_EQ(radio::open_reason({1, "", 0}, -RIG_ETIMEOUT, ENOENT), "nessuna risposta in tempo");
   std::filesystem::remove_all(dir);
 }
 

@@ -217,7 +217,7 @@ TEST_P(RigProgram, SilentRigIsABrokenLineAndComesBack) {
   tx_freq("T0145.500.0N");
   ASSERT_TRUE(is_level(level_now()));
   server->stop();
-  const std::string lost = "La radio non risponde";
+  const std::string lost = "non risponde: ";
   for (int i = 0; i < 200 && env.row(25).find(lost) == std::string::npos; ++i) rx_car();
   EXPECT_NE(env.row(25).find(lost), std::string::npos) << env.row(25);
   EXPECT_EQ(rx_car(), kNoReply);
@@ -260,7 +260,8 @@ TEST(RigMissing, UnopenableRigIsReportedAndEscLeaves) {
   platform::set_key_pump(nullptr);
   int seen = 0;
   for (const std::string& r : rows)
-    seen += r.find("Radio non apribile (QVN_COM1") != std::string::npos && r.find("IO error") != std::string::npos;
+    seen += r.find("QVN_COM1=") != std::string::npos && r.find("adio non apribile") != std::string::npos &&
+            r.find("file o directory inesistente") != std::string::npos;
   EXPECT_GE(seen, 2) << "at the start and in the scanner";
 }
 

@@ -186,7 +186,7 @@ TEST_F(RigPortTest, SilentRadioIsABrokenLineUntilItOpensAgain) {
     r.open_outcomes = {{radio::Outcome::lost, "Connection refused"}};
   });
   EXPECT_EQ(ask(), kNoReply);
-  EXPECT_TRUE(eventually([&] { return port->line_error() == "La radio non risponde: IO error"; }))
+  EXPECT_TRUE(eventually([&] { return port->line_error() == "La radio (QVN_COM1=hamlib:1) non risponde: IO error"; }))
       << port->line_error();
   EXPECT_TRUE(port->line_broken());
   EXPECT_EQ(ask(), kNoReply);
@@ -264,7 +264,8 @@ TEST(RigPortNames, MalformedAndLongNames) {
   radio::RigPort port(0, "hamlib:3073:/a/very/long/path/to/a/serial/adapter/by-id/usb-0403_6001-if00",
                       std::make_unique<FakeRadio>(shared));
   EXPECT_FALSE(port.init(0xC7));
-  EXPECT_EQ(port.error(), "Radio non apribile (QVN_COM1): IO error");
+  EXPECT_EQ(port.error(), "QVN_COM1=hamlib:3073:...by-id/usb-0403_6001-if00: radio non apribile: IO error");
+  EXPECT_EQ(port.error().size(), 78u) << "the device shortened in the middle, never left out";
 }
 
 }  // namespace
