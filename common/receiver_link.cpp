@@ -10,6 +10,8 @@ namespace {
 constexpr uint8_t kDtr = 0x01, kRts = 0x02;
 constexpr uint8_t kCr = 0x0D, kRichiestaLivello = 'Y';
 constexpr int kLungComando = 12;
+constexpr size_t kRiga = 78;               // the message line's width
+constexpr uint64_t kLateSliceUs = 10000;   // a wait for a late reply looks for keys this often
 
 LineState state_of(const platform::SerialPort& p) {
   std::string text = p.line_error();
@@ -67,29 +69,67 @@ void ReceiverLink::send(const std::string& command) {
 int16_t ReceiverLink::read_reply() {
   const int16_t ch = port().read_data(reply_from_us_ + allowance_us_);
   gave_up_ = ch == platform::kNoReply;
+  if (gave_up_) return ch;
+  silent_ = false;
   // A reply in the first half of a widened allowance: the receiver has sped up.
-  if (!gave_up_ && now_us() - reply_from_us_ < allowance_us_ / 2)
+  if (now_us() - reply_from_us_ < allowance_us_ / 2)
     allowance_us_ -= (allowance_us_ - kAllowanceMs * 1000) / 16;
   return ch;
 }
 
-// A reply still on its way after a window that gave up would be taken for the next request's:
-// one that comes within two more allowances says the receiver answers later than the window,
-// which then grows to twice what the reply took.
-void ReceiverLink::wait_late_reply() {
-  if (!gave_up_) return;
-  gave_up_ = false;
+// After a window that gave up, its reply may still be on its way and would be taken for the
+// next request's: it is waited for, up to the longest reply time, and learnt from. False when
+// a key came first; true when the exchange may go on.
+bool ReceiverLink::wait_late_reply() {
+  if (!gave_up_) return true;
   platform::SerialPort& p = port();
-  if (p.line_broken()) return;
-  if (p.read_data(reply_from_us_ + 3 * allowance_us_) == platform::kNoReply) return;
-  const uint64_t took = now_us() - reply_from_us_;
-  allowance_us_ = std::min<uint64_t>(std::max(2 * allowance_us_, 2 * took), kMaxAllowanceMs * 1000);
+  const uint64_t limit = reply_from_us_ + kLongestReplyMs * 1000ULL;
+  if (p.line_broken()) {
+    gave_up_ = false;
+    return true;
+  }
+  if (now_us() >= limit) {
+    // Too late to tell when it came: nothing to learn, only whether the receiver answered.
+    gave_up_ = false;
+    silent_ = p.read_data(0) == platform::kNoReply;
+    return true;
+  }
+  for (;;) {
+    const uint64_t slice = std::min<uint64_t>(now_us() + kLateSliceUs, limit);
+    if (p.read_data(slice) != platform::kNoReply) {
+      const uint64_t took = now_us() - reply_from_us_;
+      allowance_us_ = std::min<uint64_t>(std::max(2 * allowance_us_, 2 * took), kLongestReplyMs * 1000ULL);
+      gave_up_ = silent_ = false;
+      return true;
+    }
+    at(slice);  // a port that cannot wait for input: the link waits
+    if (now_us() >= limit) {
+      gave_up_ = false;
+      silent_ = true;
+      return true;
+    }
+    if (interrotto_ && interrotto_()) return false;
+  }
+}
+
+std::string ReceiverLink::silent_text() const {
+  const std::string var = porta == 0 ? "QVN_COM1" : "QVN_COM2";
+  const std::string tail = "): il ricevitore non risponde";
+  std::string line = "Linea COM" + std::to_string(porta + 1) + " (" + var + "=" + platform::serial_device_name(porta) + tail;
+  if (line.size() > kRiga) line = var + "=" + platform::serial_device_name(porta) + ": il ricevitore non risponde";
+  if (line.size() > kRiga) line = "Linea COM" + std::to_string(porta + 1) + " (" + var + tail;
+  return line;
 }
 
 void ReceiverLink::check_line() {
   const bool was_broken = state_.kind == LineState::Kind::broken;
   state_ = state_of(port());
-  if (state_.kind == LineState::Kind::broken) perso_ = true;
+  if (state_.kind == LineState::Kind::broken) {
+    perso_ = true;
+    silent_ = false;
+  } else if (silent_) {
+    state_ = {LineState::Kind::silent, silent_text()};
+  }
   // A line opened afresh may lead to another receiver.
   if (was_broken && state_.kind != LineState::Kind::broken) allowance_us_ = kAllowanceMs * 1000;
   if (avviso_) avviso_(state_);
@@ -97,7 +137,7 @@ void ReceiverLink::check_line() {
 
 std::string ReceiverLink::open() {
   perso_ = true;  // a port opened afresh: the receiver's tuning is not known
-  gave_up_ = false;
+  owed_ = gave_up_ = silent_ = false;
   allowance_us_ = kAllowanceMs * 1000;
   platform::SerialPort& p = port();
   std::string err = p.init(static_cast<uint8_t>(data & 0xFF)) ? std::string() : p.error();
@@ -112,7 +152,8 @@ void ReceiverLink::raise_dtr() {
 
 void ReceiverLink::tune(const char* command) {
   comando_.assign(command, strnlen(command, kLungComando));
-  wait_late_reply();
+  owed_ = !wait_late_reply();
+  if (owed_) return;
   // Sent whole over a working line, the tuning is the receiver's: nothing to send again.
   const bool whole = !port().line_broken();
   start();
@@ -122,16 +163,19 @@ void ReceiverLink::tune(const char* command) {
 }
 
 int16_t ReceiverLink::level() {
-  wait_late_reply();
+  if (!wait_late_reply()) return platform::kNoReply;
   start();
   if (perso_ && !port().line_broken()) {
-    perso_ = false;
+    perso_ = owed_ = false;
     if (!comando_.empty()) {
       // A CR first ends whatever part of a message the receiver was left with.
       step();
       data_byte(kCr);
       send(comando_);
     }
+  } else if (owed_) {
+    owed_ = false;
+    send(comando_);
   }
   modem(kDtr);
   step();

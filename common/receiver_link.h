@@ -2,10 +2,11 @@
 // rules. Pacing is a schedule from the exchange's start: each step `rit` ms after the one
 // before, a data byte also no sooner than the line has sent the previous one, so a late
 // wake-up shortens the next wait. A port that takes whole messages gets no waits. A level is
-// the byte that came within the reply window, which the link learns for a slower receiver;
-// after a broken line the last tuning is sent again before a level is believed. Modem
-// control: 0x01 DTR to send, 0x02 RTS to read. Times are microseconds of the platform clock.
-// The programs keep their own names (`rs232`, `tx_freq`, `rx_car`) as thin calls into it.
+// the byte that came within the reply window; a late reply never answers a later request,
+// and teaches the link the receiver's time. After a broken line the last tuning is sent again
+// before a level is believed. Modem control: 0x01 DTR to send, 0x02 RTS to read. Times are
+// microseconds of the platform clock. The programs keep their own names (`rs232`,
+// `tx_freq`, `rx_car`) as thin calls into it.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -15,21 +16,24 @@
 #include "platform/serial/band_meter.h"
 #include "platform/serial/serial.h"
 
-// The receiver's own time to answer that a first reply window allows beyond the line's time,
-// and the most it is ever allowed: a window ends this long after the reply to the request's
-// last byte could have arrived (at 4800 bit/s 8N2: 2.29 ms for that byte, 2.29 ms for the
-// reply, then 40 ms). A slower receiver is learnt: after a request left unanswered, the next
-// exchange first waits up to two more allowances for the late reply; one that comes makes
-// the allowance twice what it took (at least double), up to kMaxAllowanceMs. Each reply in the
-// first half of the allowance takes 1/16 of its excess over kAllowanceMs back off.
+// The receiver's own time to answer that a first reply window allows beyond the line's time:
+// a window ends this long after the reply to the request's last byte could have arrived (at
+// 4800 bit/s 8N2: 2.29 ms for that byte, 2.29 ms for the reply, then 40 ms). After a request
+// left unanswered nothing new is sent until its late reply has come or kLongestReplyMs have
+// gone; a late reply makes the allowance twice what it took (at least double), up to
+// kLongestReplyMs. A receiver slower than that does not answer, and is said to be silent.
+// Each reply in the first half of the allowance takes 1/16 of its excess over kAllowanceMs
+// back off. While the link waits for a late reply, a key the program must see ends the wait.
 inline constexpr int kAllowanceMs = 40;
-inline constexpr int kMaxAllowanceMs = 1000;
+inline constexpr int kLongestReplyMs = 1200;
 
 // What the line is doing, as the link last saw it; `text` is said on row 25.
 struct LineState {
-  enum class Kind { working, refused, broken };
+  enum class Kind { working, refused, silent, broken };
   Kind kind = Kind::working;
-  std::string text;  // why the line is broken, or the port's notice on the channel; "" while working
+  // Why the line is broken, the port's notice on the channel (refused), or that the receiver
+  // does not answer (silent); "" while working.
+  std::string text;
   bool operator==(const LineState&) const = default;
 };
 
@@ -49,6 +53,10 @@ class ReceiverLink {
   // Called after every exchange with the line's state, so a program can say it on its screen.
   using Avviso = std::function<void(const LineState&)>;
   void sorveglia(Avviso a) { avviso_ = std::move(a); }
+  // Whether a key waits that the program must see: the wait for a late reply gives way to it,
+  // and the exchange is not made (a tuning is sent at the next one; a level is no reply).
+  using Interrotto = std::function<bool()>;
+  void set_interrotto(Interrotto i) { interrotto_ = std::move(i); }
 
   // BIOS initialisation of the port; the device's error text, or "" when it opened.
   std::string open();
@@ -80,19 +88,24 @@ class ReceiverLink {
   void data_byte(uint8_t b);
   void send(const std::string& command);
   int16_t read_reply();
-  void wait_late_reply();
+  bool wait_late_reply();
   void check_line();
+  std::string silent_text() const;
 
   Attesa attesa_;
   Avviso avviso_;
+  Interrotto interrotto_;
   LineState state_;
   uint64_t next_us_ = 0;       // the time of the exchange's next step
   uint64_t line_free_us_ = 0;  // when the line will have sent the last data byte, as scheduled
   uint64_t reply_from_us_ = 0;  // when the reply to the last request could have come
   uint64_t allowance_us_ = kAllowanceMs * 1000;
   bool gave_up_ = false;        // the last request's window ended with no reply
-  // The last command string sent, and whether the line was broken since: a receiver reached
-  // again may have lost it (or be a new one at its power-on tuning).
+  bool silent_ = false;         // a late reply was waited for in vain
+  // The last command string, whether it is still to be sent (a key came first), and whether
+  // the line was broken since it was: a receiver reached again may have lost it (or be a new
+  // one at its power-on tuning).
   std::string comando_;
+  bool owed_ = false;
   bool perso_ = false;
 };

@@ -107,6 +107,7 @@ void anl_reset() {
   rs232 = ReceiverLink{};
   rs232.rit = 10;
   rs232.set_attesa(attendi_fino);
+  rs232.set_interrotto(tasto_in_attesa);
   num_camp = 100;
   step_int = freq_int = freq_int2 = 0;
   lop_err = 500;

@@ -48,6 +48,12 @@ int tasto_preso(bool guarda) {
 
 bool esc_preso() { return preso == kEsc; }
 
+bool tasto_in_attesa() {
+  if (!sorveglia) return platform::key_waiting();
+  occhiata();
+  return esc_preso();
+}
+
 void attendi_fino(uint64_t fino_us) {
   gr().idle();
   if (sorveglia) occhiata();

@@ -36,6 +36,9 @@ void sorveglia_tastiera(bool si);
 // The key kept (0 for none), taken away; `guarda` looks first if a look is due.
 int tasto_preso(bool guarda);
 bool esc_preso();
+// Whether the link must give way to a key: ESC kept by the sweep's watch, or any key waiting
+// outside a sweep.
+bool tasto_in_attesa();
 // Back to the text screen from the graphics one. Switching the video mode blanked the text
 // written while the plot was shown, so it is blanked here too: it belonged to the plot.
 void modo_testo();

@@ -75,6 +75,7 @@ void avviso_linea(const LineState& stato) {
 void init_porta() {
   g_copertura = Copertura{};
   sorveglia_linea(avviso_linea);
+  rs232.set_interrotto([] { return platform::key_waiting(); });
   std::string errore = apri_porta();
   if (!errore.empty()) mostra_errore_porta(errore);
 }

@@ -5,6 +5,7 @@
 // the faults: the receiver killed and restarted, a device that floods bytes, a silent one.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <regex>
@@ -21,6 +22,7 @@
 #include "qvnmain/sfrq.h"
 #include "qvnmain/sman.h"
 #include "qvnmain/smt.h"
+#include "qvnrigd/link_radio.h"
 #include "tests/support/receiver_ways.h"
 #include "tests/support/test_env.h"
 
@@ -44,15 +46,18 @@ struct Setting {
   Way way;
   int rit;
   bool busy;
+  int reply_ms = 3;  // the receiver's own time to answer
 };
 
 void PrintTo(const Setting& s, std::ostream* os) {
   *os << ways::name(s.way) << ", Ritardo " << s.rit << (s.busy ? ", every core busy" : "");
+  if (s.reply_ms != 3) *os << ", replies after " << s.reply_ms << " ms";
 }
 
 std::string setting_name(const ::testing::TestParamInfo<Setting>& i) {
   return std::string(ways::name(i.param.way)) + "_Ritardo" + std::to_string(i.param.rit) +
-         (i.param.busy ? "_BusyCores" : "");
+         (i.param.busy ? "_BusyCores" : "") +
+         (i.param.reply_ms != 3 ? "_Reply" + std::to_string(i.param.reply_ms) + "ms" : "");
 }
 
 std::vector<std::string> lines_of(const std::string& text) {
@@ -200,37 +205,128 @@ INSTANTIATE_TEST_SUITE_P(Ways, Link,
                                            Setting{Way::pty, 7, false}, Setting{Way::pty, 1, true}),
                          setting_name);
 
-// A receiver that answers later than the port's first reply window (80 ms after the CR),
-// through qvnsim at Ritardo 1: the port learns it from the late bytes, and from then on every
-// level is read for its own channel, also with every core busy.
-class SlowReceiver : public Link {};
+// A receiver slower than the link's first reply window (40 ms beyond the line's time), up to
+// a second, with a carrier on every second 25 kHz channel from 145.000 MHz: the link waits
+// for each late reply before it asks anything new and learns the receiver's time from it, so
+// no function ever takes a level for another channel, from the first request on. On the pty
+// the slow rows scan a few channels only.
+class ReplyTime : public Link {
+ protected:
+  static constexpr int32_t kFirst = 1450000, kStep = 250;  // counts of 100 Hz
+  void SetUp() override {
+    ways::Receiver r;
+    for (int k = 0; k < 9; k += 2) r.emitters.push_back({kFirst + k * kStep, 'N', 12000, 10});
+    r.reply_delay_ms = GetParam().reply_ms;
+    start(r, GetParam().way, GetParam().rit, GetParam().busy);
+  }
+  // Channels scanned: all nine in-process, fewer on the pty the slower the receiver.
+  int channels() const {
+    if (GetParam().way == Way::in_process) return 9;
+    return GetParam().reply_ms >= 500 ? 3 : 5;
+  }
+  static std::string command(int k) {
+    char c[32];
+    const int32_t f = kFirst + k * kStep;
+    std::snprintf(c, sizeof c, "T%04d.%03d.%dN", f / 10000, f / 10 % 1000, f % 10);
+    return c;
+  }
+  static bool carrier(const std::string& cmd) {
+    for (int k = 0; k < 9; k += 2)
+      if (cmd == command(k)) return true;
+    return false;
+  }
+  // The scanners' forms: F1 145.000, F2 the last channel, 25 kHz.
+  std::string range() const { return "N01450000N\r" + command(channels() - 1).substr(1, 8).erase(4, 1) + "\rK25\r\r"; }
+  // Longer than the slowest row needs: the learning, and two passes of a second a channel.
+  uint64_t patience_ms() const { return 10000 + static_cast<uint64_t>(channels()) * 3 * (GetParam().reply_ms + 200); }
+  void watch_slow(std::function<void()> look) {
+    platform::set_key_pump([this, look = std::move(look)] {
+      if (platform::now_ms() - start_ms > patience_ms()) {
+        if (!timed_out) platform::inject_key(Esc);
+        timed_out = true;
+        return;
+      }
+      look();
+    });
+  }
+};
 
-TEST_P(SlowReceiver, ScannerStopsOnlyOnTheCarriersChannelOnceThePortHasLearnt) {
-  // Guards against each reply taken by the next request's read, for good.
-  ways::Receiver r = with(kSteady);
-  r.reply_delay_ms = 80;
-  start(r, GetParam().way, GetParam().rit, GetParam().busy);
-  env.keys.type("N01450000N\r0145100\rK25\r\r");
+TEST_P(ReplyTime, ScannerStopsOnlyOnCarriers) {
+  // Guards against a late reply taken for the next request: a stop on an empty channel.
+  env.keys.type(range());
   std::vector<std::string> hits;
   bool at_prompt = false;
-  constexpr size_t kLearning = 1;  // a stop the port may make while it learns
-  watch([&] {
+  watch_slow([&] {
     const bool prompt = row25_has("ESC termina. ENTER continua. M sintonia manuale.");
     if (prompt && !at_prompt) {
       hits.push_back(riga5(env).freq);
-      platform::inject_key(hits.size() < kLearning + 3 ? Enter : Esc);
+      platform::inject_key(hits.size() < 3 ? Enter : Esc);
     }
     at_prompt = prompt;
   });
   f1f2('S');
   EXPECT_FALSE(timed_out);
-  ASSERT_EQ(hits.size(), kLearning + 3);
-  for (size_t i = kLearning; i < hits.size(); ++i) EXPECT_EQ(hits[i], kCarrier) << "stop " << i;
+  ASSERT_EQ(hits.size(), 3u);
+  for (const std::string& h : hits) EXPECT_TRUE(carrier(h)) << h;
 }
 
-INSTANTIATE_TEST_SUITE_P(Ways, SlowReceiver,
-                         ::testing::Values(Setting{Way::pty, 1, false}, Setting{Way::pty, 1, true}),
-                         setting_name);
+TEST_P(ReplyTime, StoringScannerStoresOnlyCarriersAndEveryOneEachPass) {
+  // Guards against hits stored at empty channels, and carriers missed while the link learns.
+  env.keys.type("\r" + range());
+  watch_slow([&] {
+    if (riga5(env).loop >= 3) platform::inject_key(Esc);  // two passes done
+  });
+  f1f2('M');
+  EXPECT_FALSE(timed_out);
+  const auto lines = stored();
+  EXPECT_GE(lines.size(), static_cast<size_t>((channels() + 1) / 2) * 2);
+  for (const std::string& l : lines) EXPECT_TRUE(carrier(l.substr(0, 12))) << l;
+}
+
+TEST_P(ReplyTime, DatabaseScanStopsOnlyAtCarriers) {
+  // Guards against a stop at a record whose channel is empty.
+  std::string db = "0\r\n";
+  for (int k = 0; k < channels(); ++k) db += command(k) + "  CANALE " + std::to_string(k) + "\r\n";
+  env.write("scan.db", db);
+  env.keys.type("scan.db\r");
+  std::vector<std::string> hits;
+  bool at_prompt = false;
+  watch_slow([&] {
+    const bool prompt = row25_has("ESC termina,  ENTER continua,  M manuale");
+    if (prompt && !at_prompt) {
+      hits.push_back(env.text(2, 10, 12));
+      platform::inject_key(hits.size() < 3 ? Enter : Esc);
+    }
+    at_prompt = prompt;
+  });
+  scan_db();
+  EXPECT_FALSE(timed_out);
+  ASSERT_EQ(hits.size(), 3u);
+  for (const std::string& h : hits) EXPECT_TRUE(carrier(h)) << h;
+}
+
+TEST_P(ReplyTime, QvnrigdLevelsAreForTheirOwnFrequency) {
+  // Guards against l STRENGTH answering the previous frequency: each tuning then its level,
+  // carrier and empty channel in turn, through qvnrigd's link radio.
+  qvnrigd::LinkRadio radio;
+  for (int round = 0; round < 2; ++round)
+    for (int k = 0; k < channels(); ++k) {
+      SCOPED_TRACE(command(k));
+      radio.tune(command(k));
+      int16_t level = qvnrigd::kNoReply;
+      for (int tries = 0; tries < 5 && level == qvnrigd::kNoReply; ++tries) level = radio.level();
+      EXPECT_EQ(level, carrier(command(k)) ? 'K' : '%');
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, ReplyTime,
+    ::testing::Values(Setting{Way::in_process, 1, false, 80}, Setting{Way::in_process, 1, false, 150},
+                      Setting{Way::in_process, 3, false, 300}, Setting{Way::in_process, 7, false, 500},
+                      Setting{Way::in_process, 1, false, 1000}, Setting{Way::pty, 1, true, 80},
+                      Setting{Way::pty, 1, false, 150}, Setting{Way::pty, 3, false, 300},
+                      Setting{Way::pty, 7, false, 500}, Setting{Way::pty, 1, false, 1000}),
+    setting_name);
 
 // The faults, over both ways at the usual delay.
 class LinkFault : public Link {};
@@ -304,7 +400,8 @@ const char* line_name(Line l) { return l == Line::flooding ? "flooding" : l == L
 
 TEST_P(LinkFault, EscEndsEveryFunctionAtOnceAndNothingIsStoredWhateverTheLineDoes) {
   // Guards against a loop held by a flooding device, a wait without end for a silent
-  // receiver or a dead line, and a line stored from any of them.
+  // receiver or a dead line, a line stored from any of them, and a silent receiver that
+  // looks like no signal (row 25 says it after about a second).
   const Way way = GetParam().way;
   // Within 0.2 s in-process (virtual time, counted); on the pty real time on a loaded machine.
   const uint64_t bound_ms = way == Way::in_process ? 200 : 2000;
@@ -325,9 +422,11 @@ TEST_P(LinkFault, EscEndsEveryFunctionAtOnceAndNothingIsStoredWhateverTheLineDoe
       env.keys.type(f.keys);
       const uint64_t t0 = platform::now_ms();
       uint64_t esc_at = 0;
+      std::string row25_at_esc;
       platform::set_key_pump([&] {
         if (!esc_at && env.keys.remaining() == 0 && platform::now_ms() - t0 >= 1500) {
           esc_at = platform::now_ms();
+          row25_at_esc = env.row(25);
           platform::inject_key(Esc);
         }
       });
@@ -339,6 +438,8 @@ TEST_P(LinkFault, EscEndsEveryFunctionAtOnceAndNothingIsStoredWhateverTheLineDoe
       platform::set_key_pump(nullptr);
       ASSERT_NE(esc_at, 0u);
       EXPECT_LE(platform::now_ms() - esc_at, bound_ms);
+      EXPECT_EQ(row25_at_esc.find("il ricevitore non risponde") != std::string::npos, line == Line::silent)
+          << row25_at_esc;
       EXPECT_TRUE(!env.exists("QVNTMP.TMP") || env.read("QVNTMP.TMP").empty())
           << env.read("QVNTMP.TMP");
     }

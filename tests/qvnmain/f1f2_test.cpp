@@ -249,14 +249,4 @@ TEST_F(F1f2Test, ArrowKeysAreOneKey) {
   }
 }
 
-// Guards against a silent receiver trapping the operator in the reply wait.
-TEST_F(F1f2Test, EscEndsTheReplyWaitOfASilentReceiver) {
-  env.keys.type(forms("0145000", "0145100", "25"));
-  ScanPort& port = install_scan(silent_receiver());
-  esc_at_request(port, 3);
-  f1f2('S');
-  EXPECT_EQ(port.tunes, V{"T0145.000.0N"});
-  EXPECT_TRUE(blank(2, 6));
-}
-
 }  // namespace

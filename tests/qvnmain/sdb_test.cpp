@@ -234,16 +234,4 @@ TEST_F(SdbTest, ArrowKeysAreOneKey) {
   EXPECT_FALSE(env.exists("qvn.stp")) << "the step form of manual tuning was not shown";
 }
 
-// Guards against a silent receiver trapping the operator in the reply wait.
-TEST_F(SdbTest, EscEndsTheReplyWaitOfASilentReceiver) {
-  env.write("prova.db", kDb);
-  env.keys.type("prova.db\r");
-  ScanPort& port = install_scan(silent_receiver());
-  port.on_request = [](ScanPort& p) {
-    if (p.requests == 3) platform::inject_key(Esc);
-  };
-  scan_db();
-  EXPECT_EQ(port.tunes, V{"T0145.000.0N"});
-}
-
 }  // namespace

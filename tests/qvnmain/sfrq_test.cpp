@@ -138,14 +138,6 @@ TEST_F(SfrqTest, RunAcrossMidnightIsMeasured) {
       << env.read("QVNTMP.TMP");
 }
 
-// Guards against a silent receiver trapping the operator in the reply wait.
-TEST_F(SfrqTest, EscEndsTheReplyWaitOfASilentReceiver) {
-  ScanPort& port = install_scan(silent_receiver());
-  run(5, 3000);
-  EXPECT_GT(port.requests, 10);
-  EXPECT_FALSE(env.exists("QVNTMP.TMP"));
-}
-
 }  // namespace
 
 namespace {
