@@ -7,7 +7,9 @@
 // private temporary file and the viewer's first page of the result; grep writes its lines to a
 // file. Outputs are compared byte for byte. The texts: a rare one and one found on most lines.
 //
-//   bench_qvngen_bench [RECORDS (default 1000000)] [RUNS (default 3)]
+// Each figure is the median of the runs (peak memory: the highest seen).
+//
+//   bench_qvngen_bench [RECORDS (default 1000000)] [RUNS (default 5)]
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -133,15 +135,17 @@ void make_database(const std::string& name, long records) {
   std::fclose(f);
 }
 
-// The fastest of `runs` runs, with the highest peak memory seen.
-Run best(int runs, const std::function<Run()>& one) {
-  Run b{1e30, 0};
+// The median time of `runs` runs, with the highest peak memory seen.
+Run median(int runs, const std::function<Run()>& one) {
+  std::vector<double> times;
+  long peak = 0;
   for (int i = 0; i < runs; ++i) {
     Run r = one();
-    b.seconds = std::min(b.seconds, r.seconds);
-    b.peak_kb = std::max(b.peak_kb, r.peak_kb);
+    times.push_back(r.seconds);
+    peak = std::max(peak, r.peak_kb);
   }
-  return b;
+  std::sort(times.begin(), times.end());
+  return {times[times.size() / 2], peak};
 }
 
 void report(const char* what, const char* base_name, Run ours, Run base, double goal,
@@ -158,7 +162,7 @@ void report(const char* what, const char* base_name, Run ours, Run base, double 
 
 int main(int argc, char** argv) {
   long records = argc > 1 ? std::atol(argv[1]) : 1000000;
-  int runs = argc > 2 ? std::atoi(argv[2]) : 3;
+  int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
   fs::path dir = fs::temp_directory_path() / ("qvngen-bench-" + std::to_string(::getpid()));
   fs::create_directories(dir);
   const std::string db = (dir / "orig.db").string(), work = (dir / "radio.db").string();
@@ -166,12 +170,12 @@ int main(int argc, char** argv) {
   const std::string result = (dir / "d$$$.txt").string();
   make_database(db, records);
   double file_mb = static_cast<double>(fs::file_size(db)) / (1024.0 * 1024.0);
-  std::printf("database: %ld records, %.1f MB, best of %d runs\n\n", records, file_mb, runs);
+  std::printf("database: %ld records, %.1f MB, median of %d runs\n\n", records, file_mb, runs);
 
-  Run sort_base = best(runs, [&] {
+  Run sort_base = median(runs, [&] {
     return in_child([&] { return exec_redirected({"sort"}, db, base_out); });
   });
-  Run sort_ours = best(runs, [&] {
+  Run sort_ours = median(runs, [&] {
     copy(db, work);
     return in_child([&] { return lines::sort_database(work); });
   });
@@ -183,10 +187,10 @@ int main(int argc, char** argv) {
 
   // "PONTE 4242" is on a few records, "0" on most of them, "." on all but the header.
   for (const char* text : {"PONTE 4242", "0", "."}) {
-    Run find_base = best(runs, [&] {
+    Run find_base = median(runs, [&] {
       return in_child([&] { return exec_redirected({"grep", "-F", text}, db, base_out); });
     });
-    Run find_ours = best(runs, [&] { return in_child([&] { return ricerca(db, text, result, ""); }); });
+    Run find_ours = median(runs, [&] { return in_child([&] { return ricerca(db, text, result, ""); }); });
     in_child([&] { return ricerca(db, text, result, ours_out); });
     if (!same_file(ours_out, base_out)) {
       std::fprintf(stderr, "RICERCA and grep disagree on \"%s\"\n", text);

@@ -2,7 +2,8 @@
 // the first page (Help_File opened and left with Esc) and to the last page (End, then Esc),
 // each as a ratio to the time `wc -l` takes to read the file once, and the viewer's peak
 // resident memory against the file's size. Every run is a child process, so its peak is its
-// own (less that of an idle child); the file is in the page cache for both.
+// own (less that of an idle child); the file is in the page cache for both. Each time is the
+// median of five runs.
 //
 //   bench_viewer_load [LINES]   (default 10000000; also LINES / 10)
 #include <fcntl.h>
@@ -18,6 +19,7 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/terminal/keyboard.h"
 #include "platform/platform.h"
@@ -93,16 +95,18 @@ double wc_ms(const std::string& file) {
   return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
 }
 
-// The fastest of three runs, with the highest peak.
+// The median of five runs, with the highest peak.
 template <class F>
-Run best(F one) {
-  Run b{1e30, 0};
-  for (int i = 0; i < 3; ++i) {
+Run median(F one) {
+  std::vector<double> ms;
+  long peak = 0;
+  for (int i = 0; i < 5; ++i) {
     Run r = one();
-    b.ms = std::min(b.ms, r.ms);
-    b.peak_kb = std::max(b.peak_kb, r.peak_kb);
+    ms.push_back(r.ms);
+    peak = std::max(peak, r.peak_kb);
   }
-  return b;
+  std::sort(ms.begin(), ms.end());
+  return {ms[2], peak};
 }
 
 }  // namespace
@@ -120,9 +124,9 @@ int main(int argc, char** argv) {
   for (long n : {lines / 10, lines}) {
     std::string name = make_file(dir, n);
     double mb = static_cast<double>(fs::file_size(name)) / (1024.0 * 1024.0);
-    Run wc = best([&] { return Run{wc_ms(name), 0}; });
-    Run first = best([&] { return viewer_child(name, {k::Esc}); });
-    Run last = best([&] { return viewer_child(name, {k::End, k::PgUp, k::Esc}); });
+    Run wc = median([&] { return Run{wc_ms(name), 0}; });
+    Run first = median([&] { return viewer_child(name, {k::Esc}); });
+    Run last = median([&] { return viewer_child(name, {k::End, k::PgUp, k::Esc}); });
     double peak_mb = static_cast<double>(std::max(first.peak_kb, last.peak_kb) - idle) / 1024.0;
     std::printf("%10ld %8.1f %9.1f %10.2f %8.3f %10.1f %8.2f %10.2f %10.4f\n", n, mb, wc.ms,
                 first.ms, first.ms / wc.ms, last.ms, last.ms / wc.ms, peak_mb, peak_mb / mb);
