@@ -164,7 +164,8 @@ int anl_passata(int& x, int lop, int rit_, int tasto, bool& fine) {
   for (;;) {
     if (banda) {
       ch_rs = colonna < misurati.size() ? misurati[colonna++] : platform::kNoReply;
-      scrivi(1, 24, "Freq.= %s  Loop n. %d", freq, lop);
+      // Drawn at once, the columns would only flash by: the last one's is said.
+      if (colonna >= misurati.size()) scrivi(1, 24, "Freq.= %s  Loop n. %d", freq, lop);
     } else {
       tx_freq();
       scrivi(1, 24, "Freq.= %s  Loop n. %d", freq, lop);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "common/colori.h"
@@ -105,6 +106,7 @@ struct Misura {
   int32_t primo = 0, passo = 0;
   std::vector<int16_t> livelli;
   size_t giudicati = 0;
+  std::vector<std::string> trovate;  // Scanner e Memorizza's lines, stored once all are judged
   // Whether the level of channel `conteggio` is here, measured and not yet judged.
   bool pronta(int32_t conteggio) const {
     return giudicati < livelli.size() &&
@@ -125,7 +127,7 @@ int16_t livello_misurato(Misura& m, const char* F1, int32_t F1_int, int32_t F2_i
     const int64_t fino = std::min(F2_int, cmdstring::kMaxCount);
     int64_t n = std::max(canali_per_cattura(passo, modo), 1);
     n = passo > 0 && fino > F1_int ? std::min(n, (fino - F1_int) / passo + 1) : 1;
-    m = Misura{F1_int, passo, std::vector<int16_t>(static_cast<size_t>(n)), 0};
+    m = Misura{F1_int, passo, std::vector<int16_t>(static_cast<size_t>(n)), 0, {}};
     const platform::BandRun giro{F1_int, std::max(passo, 1), static_cast<int>(n), modo,
                                  F1[0] == cmdstring::kAttenuatorIn};
     bool esc = false;
@@ -262,10 +264,17 @@ void f1f2(char MODO_DUSO) {
               riga_frequenza(F1, LOOP);
             }
           } while (ch != kEnter);
+        } else if (banda) {
+          misura.trovate.push_back(riga_s(F1));
         } else {
           salva_s(F1);
         }
         vis_25("ESC per terminare", kGiallo, kVerde);
+      }
+      // A measurement's hits go to the file in one write once it has all been judged.
+      if (banda && misura.giudicati == misura.livelli.size()) {
+        salva_s(misura.trovate);
+        misura.trovate.clear();
       }
       // At F2 no step can stay inside the range; a step refused at the 2032 MHz ceiling
       // leaves the count as it was. Both end the pass, so the scan never sticks at the top.

@@ -14,6 +14,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/colori.h"
 #include "common/command_string.h"
@@ -249,9 +250,13 @@ void sbianca_avviso(int n) {
   }
 }
 
-void salva_tmp(const std::string& riga) {
+// Lines end in CR LF; all of them go in one write.
+void salva_tmp(const std::vector<std::string>& righe) {
+  if (righe.empty()) return;
+  std::string dati;
+  for (const std::string& r : righe) dati += r + "\r\n";
   avviso_salvataggio("QVNTMP.TMP");
-  if (platform::append_file("QVNTMP.TMP", riga + "\r\n") != 0) {
+  if (platform::append_file("QVNTMP.TMP", dati) != 0) {
     errore_log("QVNTMP.TMP");
     return;
   }
@@ -506,8 +511,10 @@ void salva_f(const char* FREQ) {
   sbianca_avviso(49);
 }
 
-void salva_s(const char* FREQ) { salva_tmp(FREQ + data_ora(true)); }
+std::string riga_s(const char* FREQ) { return FREQ + data_ora(true); }
+void salva_s(const char* FREQ) { salva_tmp({riga_s(FREQ)}); }
+void salva_s(const std::vector<std::string>& righe) { salva_tmp(righe); }
 
 void salva_sing(const char* FREQ, const char* ONOFF) {
-  salva_tmp(FREQ + data_ora(true) + "   " + ONOFF);
+  salva_tmp({FREQ + data_ora(true) + "   " + ONOFF});
 }

@@ -3,6 +3,8 @@
 // (in_freq, in_freq2 and in_step also give -1 when their file could not be written).
 #pragma once
 #include <cstdint>
+#include <string>
+#include <vector>
 
 struct TuningState {
   char Freq[20] = "T0000.000.0L";   // F1 as a command string
@@ -41,4 +43,8 @@ int salva(const char* nome_file);
 // Found-frequency files: QVNTMP.DB (sorted before each append) and QVNTMP.TMP.
 void salva_f(const char* FREQ);
 void salva_s(const char* FREQ);
+// A hit's line as salva_s writes it, and lines made so written at once (one write and sync:
+// the hits of one band measurement).
+std::string riga_s(const char* FREQ);
+void salva_s(const std::vector<std::string>& righe);
 void salva_sing(const char* FREQ, const char* ONOFF);

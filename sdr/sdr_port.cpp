@@ -359,11 +359,12 @@ bool SdrPort::measurement_done(double& dbfs) {
   return true;
 }
 
-// One block of the stream into block_: its `count` samples, of which those from `first` on
-// count (taken after valid_from_ns_; first == count when none do). "" or why the device is lost.
-std::string SdrPort::read_stream(size_t& first, size_t& count) {
+// One block of the stream into block_ (at most `most` samples when that is fewer): its
+// `count` samples, of which those from `first` on count (taken after valid_from_ns_; first ==
+// count when none do). "" or why the device is lost.
+std::string SdrPort::read_stream(size_t& first, size_t& count, size_t most) {
   first = count = 0;
-  const size_t n = static_cast<size_t>(facts_.rate_hz * kReadBlockMs / 1000);
+  const size_t n = std::min(static_cast<size_t>(facts_.rate_hz * kReadBlockMs / 1000), most);
   block_.resize(n);
   const ReadResult r = device_->read(block_.data(), n, kReadTimeoutMs);
   if (r.kind == ReadResult::lost) return r.why;
@@ -426,7 +427,8 @@ class SdrPort::BandDevice : public band::Capturer {
   bool read(std::span<Sample> out) override {
     for (size_t got = 0; got < out.size();) {
       size_t first = 0, count = 0;
-      if (std::string why = p_.read_stream(first, count); !why.empty()) return lost(why);
+      // No more than the samples still wanted, so the last read waits for no others.
+      if (std::string why = p_.read_stream(first, count, out.size() - got); !why.empty()) return lost(why);
       const size_t take = std::min(count - first, out.size() - got);
       std::copy_n(p_.block_.begin() + static_cast<ptrdiff_t>(first), take, out.begin() + static_cast<ptrdiff_t>(got));
       got += take;

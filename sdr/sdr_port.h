@@ -93,7 +93,7 @@ class SdrPort : public platform::SerialPort {
   bool in_range(double hz) const;
   long long captured() const;  // samples made by now, untimed
   long long device_now_ns();
-  std::string read_stream(size_t& first, size_t& count);
+  std::string read_stream(size_t& first, size_t& count, size_t most = SIZE_MAX);
   std::string read_block();
   void measure(const Sample* x, size_t n, const Chain::Output& out);
   bool measurement_done(double& dbfs);
