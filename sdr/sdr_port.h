@@ -54,6 +54,8 @@ class SdrPort : public platform::SerialPort {
   std::string error() const override;
   std::string line_error() const override;
   bool line_broken() const override;
+  // Whole messages are taken at once: no pacing between the bytes.
+  bool paced() const override { return false; }
   // Many channels at once by hopping the device (sdr/band_port.h); null for a malformed name.
   platform::BandMeter* band_meter() override;
 
