@@ -37,7 +37,10 @@ void init_test() {
 
 bool testing() { return g_testing; }
 
-void shutdown() { display().shutdown(); }
+void shutdown() {
+  display().shutdown();
+  close_serial_ports();
+}
 
 void exit_program(int code) {
   if (g_testing) throw ProgramExit{code};

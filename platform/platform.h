@@ -15,7 +15,7 @@ void init_real();
 // Test backends with defaults (scripted keyboard with no keys, virtual clock, recording
 // speaker, null colour display, recording runner); tests replace what they need.
 void init_test();
-// Restores the terminal; safe to call more than once.
+// Restores the terminal and ends the serial ports' backends; safe to call more than once.
 void shutdown();
 // Ends the program: restores the terminal and exits; under the test backends throws
 // ProgramExit.

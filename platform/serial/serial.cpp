@@ -74,6 +74,11 @@ void set_serial_factory(SerialFactory f) {
   g_ports[1].reset();
 }
 
+void close_serial_ports() {
+  g_ports[0].reset();
+  g_ports[1].reset();
+}
+
 void set_serial_port(int port, std::unique_ptr<SerialPort> p) { g_ports[port & 1] = std::move(p); }
 
 std::string serial_device_name(int port) {

@@ -88,6 +88,9 @@ std::string bios_serial_init(int port, uint8_t params);
 void outp(uint16_t addr, uint8_t value);
 int16_t inp(uint16_t addr);  // data register, waiting kRegisterWindowUs: 0..255 or kNoReply;
                              // other addresses 0xFF
+// Ends both ports' backends (their workers and devices) while the program still runs: a
+// device library's own tables are gone once the program's static objects are destroyed.
+void close_serial_ports();
 // The port's line_error(): "" while its line works.
 std::string serial_line_error(int port);
 // The port's line_broken().
