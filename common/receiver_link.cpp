@@ -4,13 +4,13 @@
 #include <cstring>
 
 #include "platform/clock/clock.h"
+#include "platform/serial/serial_devices.h"
 
 namespace {
 
 constexpr uint8_t kDtr = 0x01, kRts = 0x02;
 constexpr uint8_t kCr = 0x0D, kRichiestaLivello = 'Y';
 constexpr int kLungComando = 12;
-constexpr size_t kRiga = 78;               // the message line's width
 constexpr uint64_t kLateSliceUs = 10000;   // a wait for a late reply looks for keys this often
 
 LineState state_of(const platform::SerialPort& p) {
@@ -114,11 +114,9 @@ bool ReceiverLink::wait_late_reply() {
 
 std::string ReceiverLink::silent_text() const {
   const std::string var = porta == 0 ? "QVN_COM1" : "QVN_COM2";
-  const std::string tail = "): il ricevitore non risponde";
-  std::string line = "Linea COM" + std::to_string(porta + 1) + " (" + var + "=" + platform::serial_device_name(porta) + tail;
-  if (line.size() > kRiga) line = var + "=" + platform::serial_device_name(porta) + ": il ricevitore non risponde";
-  if (line.size() > kRiga) line = "Linea COM" + std::to_string(porta + 1) + " (" + var + tail;
-  return line;
+  const std::string line = "Linea COM" + std::to_string(porta + 1) + " (";
+  const std::string why = "): il ricevitore non risponde";
+  return platform::device_message(platform::serial_device_name(porta), {{line + var + "=", why}, {line, why}});
 }
 
 void ReceiverLink::check_line() {

@@ -38,7 +38,11 @@ struct RigPort::Core {
   };
 
   Core(int port, std::string device, std::unique_ptr<Radio> radio, std::string bad_name)
-      : port_(port), device_(std::move(device)), bad_name_(std::move(bad_name)), radio_(std::move(radio)) {}
+      : port_(port), device_(std::move(device)), bad_name_(std::move(bad_name)), radio_(std::move(radio)) {
+    RigAddress a;
+    std::string why;
+    if (parse_device_name(device_, a, why)) path_ = a.path;
+  }
 
   bool init();
   void write_data(uint8_t b);
@@ -60,6 +64,8 @@ struct RigPort::Core {
   const std::string device_;
   const std::string bad_name_;
   std::unique_ptr<Radio> radio_;
+  std::string path_;  // the rig's serial device, when it has one
+  platform::DeviceIdentity identity_;  // what path_ led to at the last open (the worker's)
 
   mutable std::mutex mu_;
   std::condition_variable work_cv_;   // the worker waits for work
@@ -234,8 +240,17 @@ bool RigPort::Core::worker_ready() const {
 void RigPort::Core::open_radio(std::unique_lock<std::mutex>& lk, bool for_init) {
   const uint64_t request = open_request_;
   lk.unlock();
+  // Opened again by itself, the rig's path must still lead to its own device before Hamlib
+  // sets it up and writes to it (platform::DeviceIdentity); the operator's own start or
+  // port change takes what the path leads to.
   radio_->close();
-  Outcome o = radio_->open();
+  const platform::DeviceIdentity now = platform::DeviceIdentity::of(path_);
+  Outcome o{Outcome::lost, "ora porta a un altro dispositivo"};
+  if (for_init || !now.known() || identity_.admits(now)) {
+    if (for_init) identity_ = now;
+    o = radio_->open();
+    if (o.kind == Outcome::ok) identity_ = now;
+  }
   lk.lock();
   if (o.kind == Outcome::ok) {
     line_ = Line::up;

@@ -11,6 +11,7 @@
 #include <stdlib.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
@@ -113,7 +114,7 @@ class TermiosPort : public SerialPort {
     params_ = params;
     inited_ = true;
     char_ns_ = char_time_ns(params);
-    return open_line();
+    return open_line(false);
   }
 
   void write_data(uint8_t b) override {
@@ -174,11 +175,24 @@ class TermiosPort : public SerialPort {
   std::string line_error() const override { return fd_ >= 0 || !inited_ ? std::string() : err_; }
 
  private:
-  bool open_line() {
+  // Opens and sets up the device; `again`: a broken line's own retry, which first makes sure
+  // the path still leads to this line's device, before anything touches it.
+  bool open_line(bool again) {
     close_line();
     last_try_ns_ = mono_ns();
+    const DeviceIdentity now = DeviceIdentity::of(device_);
+    if (again && !ident_.admits(now)) {
+      err_ = now.known() ? serial_elsewhere_error(port_, device_) : err_;
+      return false;
+    }
     fd_ = open(device_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd_ < 0) return fail(errno);
+    // The device opened must be the one looked at (the name may have moved meanwhile).
+    if (again && !ident_.admits(DeviceIdentity::of(device_))) {
+      close_line();
+      err_ = serial_elsewhere_error(port_, device_);
+      return false;
+    }
     if (!configure_line(fd_, params_)) {
       int e = errno;
       close_line();
@@ -187,9 +201,7 @@ class TermiosPort : public SerialPort {
     err_.clear();
     reg_ = kNoReply;
     line_free_ns_ = 0;
-    ident_ = Ident{};
-    lstat(device_.c_str(), &ident_.path);
-    fstat(fd_, &ident_.device);
+    ident_ = now;
     return true;
   }
 
@@ -202,34 +214,11 @@ class TermiosPort : public SerialPort {
   bool usable() {
     if (fd_ < 0 && inited_ && mono_ns() - last_try_ns_ >= kRetryNs) {
       const std::string why = err_;
-      const Ident was = ident_;
-      const bool reopened = open_line();
-      // Behind the same name (a link left by a receiver that died, a pseudo-terminal's own
-      // name) a different device is someone else's line that got the old one's number: only
-      // a name made anew (a link replaced, a device node created again) or the very same
-      // device is the receiver back.
-      if (reopened && was.path_same(ident_) && !was.device_same(ident_)) {
-        close_line();
-        ident_ = was;
-      }
-      if (fd_ < 0) err_ = why;  // the line stays said as it was first seen broken
+      // A device still missing leaves the line said as it was first seen broken.
+      if (!open_line(true) && err_ != serial_elsewhere_error(port_, device_)) err_ = why;
     }
     return fd_ >= 0;
   }
-
-  // The name as a directory entry, and the device it opened.
-  struct Ident {
-    struct stat path {}, device {};
-    bool path_same(const Ident& o) const {
-      return path.st_dev == o.path.st_dev && path.st_ino == o.path.st_ino &&
-             path.st_ctim.tv_sec == o.path.st_ctim.tv_sec && path.st_ctim.tv_nsec == o.path.st_ctim.tv_nsec;
-    }
-    bool device_same(const Ident& o) const {
-      return device.st_rdev == o.device.st_rdev && device.st_ino == o.device.st_ino &&
-             device.st_ctim.tv_sec == o.device.st_ctim.tv_sec &&
-             device.st_ctim.tv_nsec == o.device.st_ctim.tv_nsec;
-    }
-  };
 
   void broken(int e) {
     close_line();
@@ -252,11 +241,39 @@ class TermiosPort : public SerialPort {
   int64_t char_ns_ = char_time_ns(0xC7);
   int64_t line_free_ns_ = 0;  // when the line has sent the last byte written
   int64_t last_try_ns_ = 0;
-  Ident ident_;
+  DeviceIdentity ident_;  // of the device last opened
   std::string err_;
 };
 
 }  // namespace
+
+DeviceIdentity DeviceIdentity::of(const std::string& path) {
+  DeviceIdentity id;
+  struct stat n, d;
+  if (lstat(path.c_str(), &n) != 0 || stat(path.c_str(), &d) != 0) return id;
+  auto entry = [](const struct stat& st) {
+    return Entry{static_cast<unsigned long>(st.st_dev), static_cast<unsigned long>(st.st_ino),
+                 static_cast<unsigned long>(st.st_rdev), static_cast<long>(st.st_ctim.tv_sec),
+                 static_cast<long>(st.st_ctim.tv_nsec), static_cast<unsigned>(st.st_mode)};
+  };
+  id.known_ = true;
+  id.name_ = entry(n);
+  id.device_ = entry(d);
+  return id;
+}
+
+bool DeviceIdentity::admits(const DeviceIdentity& now) const {
+  if (!known_) return true;
+  if (!now.known_) return false;
+  if (now.device_ == device_) return true;
+  if (now.name_ == name_) return false;
+  // A name made anew: a link is the operator's or the simulator's; a device node named directly
+  // is new hardware, unless it is a pseudo-terminal (UNIX 98 slaves, majors 136 to 143), whose
+  // number any program may be given.
+  const unsigned major_number = major(static_cast<dev_t>(now.device_.rdev));
+  const bool pty = S_ISCHR(now.device_.mode) && major_number >= 136 && major_number <= 143;
+  return S_ISLNK(now.name_.mode) || !pty;
+}
 
 bool configure_line(int fd, uint8_t params) {
   termios t;
@@ -305,6 +322,13 @@ std::string device_message(const std::string& device, std::initializer_list<Devi
 std::string serial_broken_error(int port, const std::string& device, int err) {
   const std::string var = port == 0 ? "QVN_COM1" : "QVN_COM2";
   const std::string reason = broken_reason(err);
+  const std::string line = "Linea COM" + std::to_string(port + 1) + " (";
+  return device_message(device, {{line + var + "=", ") interrotta: " + reason}, {line, ") interrotta: " + reason}});
+}
+
+std::string serial_elsewhere_error(int port, const std::string& device) {
+  const std::string var = port == 0 ? "QVN_COM1" : "QVN_COM2";
+  const std::string reason = "ora porta a un altro dispositivo";
   const std::string line = "Linea COM" + std::to_string(port + 1) + " (";
   return device_message(device, {{line + var + "=", ") interrotta: " + reason}, {line, ") interrotta: " + reason}});
 }

@@ -16,6 +16,34 @@ namespace platform {
 // descriptor is not a terminal or refuses the settings.
 bool configure_line(int fd, uint8_t params);
 
+// What a device path leads to, found without touching the device (stat and lstat only): the
+// name as a directory entry and the device behind it. A line that opens itself again after it
+// broke takes only its own device, or a new one behind a name made anew (a link re-pointed by
+// a restarted simulator, a device node created again): behind a name left as it was, another
+// device is someone else's line that got the old one's number, and so is another
+// pseudo-terminal under its own /dev/pts name.
+class DeviceIdentity {
+ public:
+  // The identity of `path` now; unknown when it cannot be looked at.
+  static DeviceIdentity of(const std::string& path);
+  bool known() const { return known_; }
+  // Whether a line that was this one may take `now` for its own device again. Anything may be
+  // taken after an unknown identity; nothing unknown is taken after a known one.
+  bool admits(const DeviceIdentity& now) const;
+
+ private:
+  bool known_ = false;
+  struct Entry {
+    unsigned long dev = 0, ino = 0, rdev = 0;
+    long ctime_s = 0, ctime_ns = 0;
+    unsigned mode = 0;
+    bool operator==(const Entry&) const = default;
+  };
+  Entry name_, device_;
+};
+// The text for a line that stays broken because its path now leads to another device.
+std::string serial_elsewhere_error(int port, const std::string& device);
+
 // Messages fit the message line: 78 columns.
 inline constexpr size_t kMessageWidth = 78;
 // `s` cut to `width` characters by leaving out its middle, shown as "...".

@@ -119,6 +119,7 @@ ReceiverWay::~ReceiverWay() {
 
 void ReceiverWay::start_qvnsim() {
   std::vector<std::string> args{QVN_QVNSIM_PATH, "-p", link_.string(), "-b", (dir_ / "plan.txt").string(),
+                                "-l", (dir_ / "sim.log").string(),
                                 "-r", std::to_string(rx_.reply_delay_ms)};
   if (rx_.faults.silent) args.insert(args.end(), {"-f", "silent"});
   if (rx_.faults.garbage) args.insert(args.end(), {"-f", "garbage"});
@@ -163,6 +164,33 @@ void ReceiverWay::start_flood() {
       }
     }
   });
+}
+
+std::vector<std::string> ReceiverWay::messages() const {
+  std::vector<std::string> out;
+  if (way_ == Way::in_process) {
+    if (!port_) return out;
+    std::string m;
+    for (char c : port_->sent()) {
+      if (c != '\r') {
+        m += c;
+        continue;
+      }
+      out.push_back(m);
+      m.clear();
+    }
+    return out;
+  }
+  // "<ms> <text>" with CR written \r; "<ms> > <byte>" for a reply.
+  std::ifstream log(dir_ / "sim.log");
+  for (std::string l; std::getline(log, l);) {
+    const size_t sp = l.find(' ');
+    if (sp == std::string::npos || l.compare(sp, 3, " > ") == 0) continue;
+    std::string text = l.substr(sp + 1);
+    if (text.ends_with("\\r")) text.resize(text.size() - 2);
+    out.push_back(text);
+  }
+  return out;
 }
 
 void ReceiverWay::kill() {

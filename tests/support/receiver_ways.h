@@ -42,6 +42,11 @@ class ReceiverWay {
   ReceiverWay& operator=(const ReceiverWay&) = delete;
 
   Way way() const { return way_; }
+  // The path QVN_COM1 names on the pty way (qvnsim's link to its pseudo-terminal).
+  const std::filesystem::path& path() const { return link_; }
+  // The messages the receiver was sent, each up to its CR, in order: qvnsim's log on the pty,
+  // the simulator's record in-process.
+  std::vector<std::string> messages() const;
   // "" when the receiver is up; else why it could not be set up.
   const std::string& problem() const { return problem_; }
   // The receiver goes as if killed (SIGKILL of qvnsim; in-process, the line cut).
