@@ -1,5 +1,7 @@
 #include "rig/rig_port.h"
 
+#include <errno.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -245,8 +247,9 @@ void RigPort::Core::open_radio(std::unique_lock<std::mutex>& lk, bool for_init) 
   // port change takes what the path leads to.
   radio_->close();
   const platform::DeviceIdentity now = platform::DeviceIdentity::of(path_);
-  Outcome o{Outcome::lost, "ora porta a un altro dispositivo"};
-  if (for_init || !now.known() || identity_.admits(now)) {
+  Outcome o{Outcome::lost, now.known() ? "ora porta a un altro dispositivo"
+                                       : platform::serial_open_reason(path_, ENOENT)};
+  if (for_init || identity_.admits(now)) {
     if (for_init) identity_ = now;
     o = radio_->open();
     if (o.kind == Outcome::ok) identity_ = now;

@@ -188,7 +188,7 @@ class TermiosPort : public SerialPort {
     fd_ = open(device_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd_ < 0) return fail(errno);
     // The device opened must be the one looked at (the name may have moved meanwhile).
-    if (again && !ident_.admits(DeviceIdentity::of(device_))) {
+    if (again && ident_.known() && !now.is_open_on(fd_)) {
       close_line();
       err_ = serial_elsewhere_error(port_, device_);
       return false;
@@ -247,19 +247,29 @@ class TermiosPort : public SerialPort {
 
 }  // namespace
 
+namespace {
+template <typename Entry>
+Entry entry_of(const struct stat& st) {
+  return Entry{static_cast<unsigned long>(st.st_dev), static_cast<unsigned long>(st.st_ino),
+               static_cast<unsigned long>(st.st_rdev), static_cast<long>(st.st_ctim.tv_sec),
+               static_cast<long>(st.st_ctim.tv_nsec), static_cast<unsigned>(st.st_mode)};
+}
+}  // namespace
+
 DeviceIdentity DeviceIdentity::of(const std::string& path) {
   DeviceIdentity id;
   struct stat n, d;
   if (lstat(path.c_str(), &n) != 0 || stat(path.c_str(), &d) != 0) return id;
-  auto entry = [](const struct stat& st) {
-    return Entry{static_cast<unsigned long>(st.st_dev), static_cast<unsigned long>(st.st_ino),
-                 static_cast<unsigned long>(st.st_rdev), static_cast<long>(st.st_ctim.tv_sec),
-                 static_cast<long>(st.st_ctim.tv_nsec), static_cast<unsigned>(st.st_mode)};
-  };
+  auto entry = [](const struct stat& st) { return entry_of<Entry>(st); };
   id.known_ = true;
   id.name_ = entry(n);
   id.device_ = entry(d);
   return id;
+}
+
+bool DeviceIdentity::is_open_on(int fd) const {
+  struct stat st;
+  return known_ && fstat(fd, &st) == 0 && entry_of<Entry>(st) == device_;
 }
 
 bool DeviceIdentity::admits(const DeviceIdentity& now) const {

@@ -30,6 +30,8 @@ class DeviceIdentity {
   // Whether a line that was this one may take `now` for its own device again. Anything may be
   // taken after an unknown identity; nothing unknown is taken after a known one.
   bool admits(const DeviceIdentity& now) const;
+  // Whether the descriptor `fd` is open on this identity's device.
+  bool is_open_on(int fd) const;
 
  private:
   bool known_ = false;
