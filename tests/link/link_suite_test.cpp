@@ -1,6 +1,7 @@
 // The link suite: qvnmain's functions that talk to the receiver, run the same way over the
 // in-process simulator and over qvnsim on a pseudo-terminal with its line timing, at pacing
-// delays 1, 2, 3 and 7 ms and once with every core busy. A carrier sits on 145.050 MHz and
+// delays 1, 2, 3 and 7 ms and once with every core busy, and over an SDR port on the
+// simulated dongle. A carrier sits on 145.050 MHz and
 // nowhere else: every hit, every stored line, every ON and OFF must be at its channel. Then
 // the faults: the receiver killed and restarted, a device that floods bytes, a silent one.
 #include <gtest/gtest.h>
@@ -220,7 +221,8 @@ INSTANTIATE_TEST_SUITE_P(Ways, Link,
                                            Setting{Way::in_process, 3, false}, Setting{Way::in_process, 7, false},
                                            Setting{Way::in_process, 1, true}, Setting{Way::pty, 1, false},
                                            Setting{Way::pty, 2, false}, Setting{Way::pty, 3, false},
-                                           Setting{Way::pty, 7, false}, Setting{Way::pty, 1, true}),
+                                           Setting{Way::pty, 7, false}, Setting{Way::pty, 1, true},
+                                           Setting{Way::sdr, 1, false}, Setting{Way::sdr, 1, true}),
                          setting_name);
 
 // A receiver slower than the link's first reply window (40 ms beyond the line's time), up to

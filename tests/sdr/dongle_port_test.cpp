@@ -46,9 +46,10 @@ class Dongle : public ::testing::Test {
     for (char c : msg) port->write_data(static_cast<uint8_t>(c));
     port->write_data('\r');
   }
+  // The reply to a request after tuning `cmd`, asking again while none comes, as the link does.
   char level_at(const std::string& cmd) {
     send(cmd);
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < 20; ++i) {
       send("Y");
       if (int16_t v = port->read_data(0); v != platform::kNoReply) return static_cast<char>(v);
     }

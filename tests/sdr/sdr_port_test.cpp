@@ -42,10 +42,11 @@ class Port : public ::testing::Test {
     send("Y");
     return port->read_data(0);
   }
-  // The reply to a request after tuning `cmd`, asking again while none comes.
+  // The reply to a request after tuning `cmd`, asking again while none comes (as the link
+  // does: a loaded machine may keep the worker from a reading within the reply window).
   char level_at(const std::string& cmd) {
     send(cmd);
-    for (int i = 0; i < 5; ++i)
+    for (int i = 0; i < 20; ++i)
       if (int16_t v = level(); v != platform::kNoReply) return static_cast<char>(v);
     return '?';
   }

@@ -16,6 +16,7 @@
 #include "platform/clock/clock.h"
 #include "platform/real_backends.h"
 #include "platform/serial/serial.h"
+#include "sdr/sdr_port.h"
 #include "sim/sim_port.h"
 
 extern char** environ;
@@ -66,7 +67,7 @@ class FloodPort : public platform::SerialPort {
 
 }  // namespace
 
-const char* name(Way w) { return w == Way::in_process ? "InProcess" : "Pty"; }
+const char* name(Way w) { return w == Way::in_process ? "InProcess" : w == Way::pty ? "Pty" : "Sdr"; }
 
 ReceiverWay::ReceiverWay(Way way, Receiver rx) : way_(way), rx_(std::move(rx)) {
   if (way_ == Way::in_process) {
@@ -87,6 +88,10 @@ ReceiverWay::ReceiverWay(Way way, Receiver rx) : way_(way), rx_(std::move(rx)) {
     return;
   }
   dir_ = tmpl;
+  if (way_ == Way::sdr) {
+    start_sdr();
+    return;
+  }
   link_ = dir_ / "rx";
   std::ofstream(dir_ / "plan.txt") << plan_text(rx_.emitters);
   if (const char* old = getenv("QVN_COM1")) old_com1_ = old;
@@ -101,6 +106,16 @@ ReceiverWay::ReceiverWay(Way way, Receiver rx) : way_(way), rx_(std::move(rx)) {
 
 ReceiverWay::~ReceiverWay() {
   if (way_ == Way::in_process) return;
+  if (way_ == Way::sdr) {
+    platform::set_serial_port(0, nullptr);
+    if (old_plugin_path_)
+      setenv("SOAPY_SDR_PLUGIN_PATH", old_plugin_path_->c_str(), 1);
+    else
+      unsetenv("SOAPY_SDR_PLUGIN_PATH");
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+    return;
+  }
   if (pid_ > 0) {
     ::kill(pid_, SIGKILL);
     waitpid(pid_, nullptr, 0);
@@ -141,6 +156,21 @@ void ReceiverWay::start_qvnsim() {
   close(out[1]);
   if (pid_ < 0 || !wait_first_line(out[0])) problem_ = "qvnsim did not start";
   close(out[0]);
+}
+
+// The simulated dongle's module is found in the build tree first, what was on the path kept.
+void ReceiverWay::start_sdr() {
+  if (rx_.flood || rx_.faults.silent || rx_.faults.garbage || rx_.faults.noise || rx_.faults.stale) {
+    problem_ = "the SDR way has no faults";
+    return;
+  }
+  if (const char* old = getenv("SOAPY_SDR_PLUGIN_PATH")) old_plugin_path_ = old;
+  std::string path = QVN_DONGLE_MODULE_DIR;
+  if (old_plugin_path_ && !old_plugin_path_->empty()) path += ":" + *old_plugin_path_;
+  setenv("SOAPY_SDR_PLUGIN_PATH", path.c_str(), 1);
+  std::ofstream(dir_ / "plan.txt") << plan_text(rx_.emitters);
+  platform::set_clock(std::make_unique<platform::RealClock>());
+  platform::set_serial_port(0, sdr::make_sdr_port(0, "sdr:driver=qvnsim,band=" + (dir_ / "plan.txt").string()));
 }
 
 void ReceiverWay::start_flood() {
@@ -194,6 +224,10 @@ std::vector<std::string> ReceiverWay::messages() const {
 }
 
 void ReceiverWay::kill() {
+  if (way_ == Way::sdr) {
+    problem_ = "the SDR way cannot be killed";
+    return;
+  }
   if (way_ == Way::in_process) {
     if (port_) port_->cut(kCutText);
     return;
@@ -206,6 +240,7 @@ void ReceiverWay::kill() {
 }
 
 void ReceiverWay::restart() {
+  if (way_ == Way::sdr) return;
   if (way_ == Way::in_process) {
     if (port_) port_->mend();
     return;

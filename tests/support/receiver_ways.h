@@ -1,8 +1,9 @@
-// Both ways to the receiver for one test: the in-process simulator on the virtual clock, or
-// the qvnsim program on a pseudo-terminal with its line timing, reached through QVN_COM1 and
-// the termios backend on the real clock. Construct it after TestEnv; port 0 is then the
-// receiver, not yet initialised. The receiver can be killed and brought back, replaced by a
-// device that floods bytes, or made silent, the same way on both.
+// The ways to the receiver for one test: the in-process simulator on the virtual clock; the
+// qvnsim program on a pseudo-terminal with its line timing, reached through QVN_COM1 and the
+// termios backend on the real clock; or an SDR port on the simulated dongle (driver=qvnsim)
+// through SoapySDR, streaming the band plan in real time. Construct it after TestEnv; port 0
+// is then the receiver, not yet initialised. The first two can be killed and brought back,
+// replaced by a device that floods bytes, or made silent, the same way on both.
 #pragma once
 #include <sys/types.h>
 
@@ -24,7 +25,7 @@ class SimPort;
 
 namespace ways {
 
-enum class Way { in_process, pty };
+enum class Way { in_process, pty, sdr };
 const char* name(Way w);
 
 struct Receiver {
@@ -59,13 +60,14 @@ class ReceiverWay {
  private:
   void start_qvnsim();
   void start_flood();
+  void start_sdr();
 
   Way way_;
   Receiver rx_;
   std::string problem_;
   sim::SimPort* port_ = nullptr;
   std::filesystem::path dir_, link_;
-  std::optional<std::string> old_com1_;
+  std::optional<std::string> old_com1_, old_plugin_path_;
   pid_t pid_ = -1;
   int flood_master_ = -1;
   std::atomic<bool> stop_flood_{false};
