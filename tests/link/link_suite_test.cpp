@@ -155,6 +155,7 @@ TEST_P(Link, StoringScannerStoresTheCarrierOnlyAtItsChannelOncePerPass) {
 TEST_P(Link, StoringScannerSendsItsFirstTuningOnce) {
   // Guards against the first tuning after the port is opened sent again before the first
   // level, as after a broken line: twice in the receiver's log.
+  if (GetParam().way == Way::sdr) GTEST_SKIP() << "over an SDR the scanner measures bands, it sends no tunings";
   start(with(kSteady));
   env.keys.type("\rN01450000N\r0145100\rK25\r\r");
   watch([&] {
