@@ -11,8 +11,12 @@ BandPort::BandPort(std::mutex& mu, std::condition_variable& work_cv, Capturer& d
     : mu_(mu), work_cv_(work_cv), device_(device), meter_(device), rate_hz_(rate_hz) {}
 
 int BandPort::channels_per_capture(int32_t step, char mode) const {
+  const double rate = rate_hz_;
+  Share& c = share_;
   // The device's own range does not matter here: a run in the middle of a common one.
-  return band::channels_per_capture({rate_hz_, 24e6, 1766e6}, step * 100.0, mode);
+  if (c.channels == 0 || c.step != step || c.mode != mode || c.rate != rate)
+    c = {step, mode, rate, band::channels_per_capture({rate, 24e6, 1766e6}, step * 100.0, mode)};
+  return c.channels;
 }
 
 bool BandPort::measure(const platform::BandRun& run, std::span<int16_t> levels, const Stop& stop) {

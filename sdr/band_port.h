@@ -2,7 +2,7 @@
 // over and waits for it, asking its stop callback every kStopLookMs; the port's worker, which
 // owns the device, measures it with SdrBandMeter through the port's device primitive (tune the
 // centre, then samples from after the settle) and gives up before the next hop once stopped.
-// Every field below is the port's, guarded by its mutex.
+// The job is guarded by the port's mutex.
 #pragma once
 #include <atomic>
 #include <condition_variable>
@@ -48,6 +48,14 @@ class BandPort : public platform::BandMeter {
   SdrBandMeter meter_;
   std::atomic<double> rate_hz_;
   Job job_;
+  // channels_per_capture's last answer (the program's thread alone asks).
+  struct Share {
+    int32_t step = 0;
+    char mode = 0;
+    double rate = 0;
+    int channels = 0;
+  };
+  mutable Share share_;
 };
 
 }  // namespace sdr::band
