@@ -62,8 +62,8 @@ struct Carrier {
 constexpr Carrier kFm[] = {{881000, 'N'}, {893000, 'K'}, {927000, 'P'}, {954000, 'L'},
                            {989000, 'M'}, {1015000, 'I'}, {1043000, 'O'}, {1077000, 'J'}};
 
-// Guards against a band sweep over a dongle that loses a carrier, puts it in another column,
-// or shows a false peak at a hop's centre (the spur, an image) or edge.
+// Guards against a band sweep over a dongle that loses a carrier, puts it in another column of
+// the CSV or the plot, or shows a false peak at a hop's centre (the spur, an image) or edge.
 TEST_F(AnlTest, SweepOverTheSimulatedDongleShowsEachFmCarrierInItsOwnColumn) {
   platform::set_serial_port(0, dongle());
   Form f;
@@ -90,6 +90,10 @@ TEST_F(AnlTest, SweepOverTheSimulatedDongleShowsEachFmCarrierInItsOwnColumn) {
     if (lontano >= 2000) {
       EXPECT_EQ(livello, 0) << "nothing 200 kHz or more from every carrier";
     }
+    // The plot's column is the CSV's: a bar in the plot's colour up to the level, none above.
+    for (int y = 19; y < 289 - 18 * livello; ++y) ASSERT_NE(fb().at(colonne, y), 3) << "above the bar, y " << y;
+    // The grid is drawn again over the bars: its pixels may stand inside one.
+    for (int y = 289 - 18 * livello; y <= 288; ++y) ASSERT_NE(fb().at(colonne, y), 0) << "in the bar, y " << y;
   }
   EXPECT_EQ(colonne, 201);
   EXPECT_EQ(shown(38, 24, 11), "Passata in ");
