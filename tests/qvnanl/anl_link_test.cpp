@@ -1,37 +1,19 @@
-// The analyzer over both ways to the receiver: the in-process simulator with its line timing on
-// the virtual clock, and qvnsim on a pseudo-terminal through the termios port on the real
-// clock, at delays 1, 2, 3 and 7. Each carrier lands in its own column of qvnanl.csv and
-// qvnanl.png; a level is never read for another sample. Against a flooding, a silent and a
-// broken line ESC is answered within 0.2 s of virtual time; a broken line is said on row 25 and
-// nothing from it is plotted; a killed simulator, once started again, is reached again.
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <atomic>
-#include <chrono>
+// The analyzer against lines that misbehave, in-process on the virtual clock: against a
+// flooding, a silent and a broken line ESC is answered within 0.2 s of virtual time; a broken
+// line is said on row 25 and nothing from it is plotted. The cases over both ways to the
+// receiver (each carrier in its own column, a killed simulator reached again) are the link
+// suite's (tests/link).
 #include <deque>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <sstream>
-#include <thread>
 
 #include "anl_fixture.h"
-#include "platform/real_backends.h"
 #include "sim/band_plan.h"
 #include "sim/sim_port.h"
-
-extern char** environ;
 
 using namespace qvnanl;
 
 namespace {
-
-namespace fs = std::filesystem;
 
 // Two narrow carriers (12 kHz wide: the 25 kHz neighbours hear nothing), level "L" (12).
 constexpr const char* kPlan =
@@ -73,61 +55,6 @@ class WhenKeyboard : public platform::Keyboard {
   bool ready() const { return !keys.empty() && (!keys.front().when || keys.front().when()); }
 };
 
-// qvnsim serving a pseudo-terminal behind the link `tty`, started again by restart().
-class Qvnsim {
- public:
-  Qvnsim(fs::path tty, std::vector<std::string> extra) : tty_(std::move(tty)), extra_(std::move(extra)) {
-    start();
-  }
-  ~Qvnsim() { stop(); }
-  bool running() const { return pid_ > 0; }
-  void kill_hard() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
-    pid_ = -1;
-  }
-  void restart() {
-    kill_hard();
-    start();
-  }
-
- private:
-  void start() {
-    int out[2];
-    if (pipe2(out, O_CLOEXEC) != 0) return;
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_adddup2(&fa, out[1], 1);
-    std::vector<std::string> all{QVNSIM_PATH, "--pty", tty_.string()};
-    all.insert(all.end(), extra_.begin(), extra_.end());
-    std::vector<char*> argv;
-    for (auto& a : all) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    if (posix_spawn(&pid_, QVNSIM_PATH, &fa, nullptr, argv.data(), environ) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&fa);
-    close(out[1]);
-    // The first line (the slave's name) comes once the link is there.
-    char c;
-    pollfd p{out[0], POLLIN, 0};
-    while (pid_ > 0 && poll(&p, 1, 20000) > 0 && read(out[0], &c, 1) == 1 && c != '\n') {
-    }
-    close(out[0]);
-  }
-  void stop() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
-    pid_ = -1;
-  }
-
-  fs::path tty_;
-  std::vector<std::string> extra_;
-  pid_t pid_ = -1;
-};
-
-enum class Via { in_process, pty };
-
 struct Sample {
   std::string mhz;
   int level;
@@ -149,25 +76,16 @@ std::vector<Sample> read_csv(const std::string& text) {
 
 class AnlLinkTest : public AnlTest {
  protected:
-  // The receiver on port 0 the given way; the keyboard is `keys` from here on.
-  void connect(Via via, std::vector<std::string> sim_args = {}) {
+  // The simulator on port 0, in-process; the keyboard is `keys` from here on.
+  void connect(std::vector<std::string> sim_args = {}) {
     auto kb = std::make_unique<WhenKeyboard>();
     keys = kb.get();
     platform::set_keyboard(std::move(kb));
-    if (via == Via::in_process) {
-      sim::SimOptions opt;
-      opt.plan = sim::parse_band_plan(kPlan).plan;
-      for (size_t i = 0; i + 1 < sim_args.size(); ++i)
-        if (sim_args[i] == "--level") opt.receiver.fixed_level = sim_args[i + 1][0];
-      sim = &sim::install_sim(0, opt);
-      return;
-    }
-    std::ofstream(cur->dir / "plan.txt") << kPlan;
-    sim_args.insert(sim_args.begin(), {"--band", (cur->dir / "plan.txt").string()});
-    qvnsim = std::make_unique<Qvnsim>(cur->dir / "qvnsim.tty", sim_args);
-    ASSERT_TRUE(qvnsim->running());
-    platform::set_clock(std::make_unique<platform::RealClock>());
-    platform::set_serial_port(0, platform::make_termios_port(0, (cur->dir / "qvnsim.tty").string()));
+    sim::SimOptions opt;
+    opt.plan = sim::parse_band_plan(kPlan).plan;
+    for (size_t i = 0; i + 1 < sim_args.size(); ++i)
+      if (sim_args[i] == "--level") opt.receiver.fixed_level = sim_args[i + 1][0];
+    sim = &sim::install_sim(0, opt);
   }
   // The forms: MHz, kHz, narrow FM, 25 kHz steps, attenuator off, 100 samples.
   void type_forms(const std::string& mhz, const std::string& khz) {
@@ -176,91 +94,12 @@ class AnlLinkTest : public AnlTest {
   bool csv_written() const { return cur->exists("qvnanl.csv"); }
   int run_at(int delay) { return run({"qvnanl", "0", std::to_string(delay)}); }
 
-  // Every column of qvnanl.csv and qvnanl.png: the carrier's column alone has its level.
-  void expect_carrier_alone(size_t columns, size_t carrier, const std::string& mhz) {
-    const std::vector<Sample> s = read_csv(cur->read("qvnanl.csv"));
-    ASSERT_EQ(s.size(), columns);
-    int w = 0, h = 0;
-    std::vector<platform::Rgb> px;
-    ASSERT_EQ(platform::read_png((cur->dir / "qvnanl.png").string(), w, h, px), "");
-    ASSERT_EQ(w, 640);
-    for (size_t c = 1; c <= columns; ++c) {
-      SCOPED_TRACE("column " + std::to_string(c) + " " + s[c - 1].mhz);
-      const bool is_carrier = c == carrier;
-      EXPECT_EQ(s[c - 1].level, is_carrier ? 12 : 0);
-      // Level 12 reaches up to y 73; y 200 lies on no grid line.
-      EXPECT_EQ(px[200 * 640 + c] == platform::kPalette[3], is_carrier);
-    }
-    EXPECT_EQ(s[carrier - 1].mhz, mhz);
-  }
-
   TestEnv* cur = &env;  // the test's world, or a case's own one
   WhenKeyboard* keys = nullptr;
   sim::SimPort* sim = nullptr;
-  std::unique_ptr<Qvnsim> qvnsim;
 };
-
-struct CarrierCase {
-  const char* name;
-  Via via;
-  int delay;
-  bool loaded = false;  // every core kept busy meanwhile
-};
-
-std::string via_name(Via v) { return v == Via::in_process ? "in-process" : "pty"; }
 
 }  // namespace
-
-// Guards against levels read for the previous sample (a line slower than the program, replies
-// queued in the kernel): a short sweep ending at 2032 MHz, the carrier in column 3 of 5.
-TEST_F(AnlLinkTest, EachCarrierLandsInItsOwnColumnAtEveryDelay) {
-  for (Via via : {Via::in_process, Via::pty}) {
-    for (int delay : {1, 2, 3, 7}) {
-      SCOPED_TRACE(via_name(via) + " delay " + std::to_string(delay));
-      TestEnv local;
-      cur = &local;
-      fresh_graphics();
-      connect(via);
-      type_forms("2031", "900");
-      keys->press(platform::key::Esc, [this] { return csv_written(); });
-      EXPECT_EQ(run_at(delay), 0);
-      expect_carrier_alone(5, 3, "2031.9500");
-      qvnsim.reset();
-    }
-  }
-}
-
-// Guards against the 145.050 MHz carrier plotted three samples late at delay 1, also with
-// every core busy: 101 columns from 145.000 MHz, the carrier in column 3.
-TEST_F(AnlLinkTest, At145MhzDelay1TheCarrierIsInColumn3) {
-  const CarrierCase cases[] = {
-      {"in-process", Via::in_process, 1},
-      {"pty", Via::pty, 1},
-      {"pty, every core busy", Via::pty, 1, true},
-  };
-  for (const CarrierCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    TestEnv local;
-    cur = &local;
-    fresh_graphics();
-    connect(c.via);
-    type_forms("0145", "000");
-    keys->press(platform::key::Esc, [this] { return csv_written(); });
-    std::atomic<bool> stop{false};
-    std::vector<std::thread> load;
-    if (c.loaded)
-      for (unsigned i = 0; i < std::max(1u, std::thread::hardware_concurrency()); ++i)
-        load.emplace_back([&stop] {
-          volatile unsigned long n = 0;
-          while (!stop.load(std::memory_order_relaxed)) n = n + 1;
-        });
-    EXPECT_EQ(run_at(c.delay), 0);
-    stop = true;
-    for (auto& t : load) t.join();
-    expect_carrier_alone(101, 3, "145.0500");
-    qvnsim.reset();
-  }
-}
 
 namespace {
 
@@ -342,7 +181,7 @@ TEST_F(AnlLinkTest, EscIsAnsweredWithinAFifthOfASecondWhateverTheLineDoes) {
 // Guards against a broken line going unsaid, or its replies plotted: row 25 says it while it
 // lasts and gives the sweep's text back afterwards; the columns swept meanwhile have no level.
 TEST_F(AnlLinkTest, ABrokenLineIsSaidAndNothingFromItIsPlotted) {
-  connect(Via::in_process, {"--level", "H"});
+  connect({"--level", "H"});
   type_forms("0145", "000");
   keys->press(platform::key::Esc, [this] { return csv_written(); });
   // Cut at column 20, mended at column 40; row 25 looked at 10 columns after each.
@@ -382,52 +221,4 @@ TEST_F(AnlLinkTest, ABrokenLineIsSaidAndNothingFromItIsPlotted) {
   ASSERT_GT(first_gap, 1u) << cur->read("qvnanl.csv");
   EXPECT_LT(last_gap, 101u);
   for (size_t c = first_gap; c <= last_gap; ++c) EXPECT_EQ(s[c - 1].level, 0) << s[c - 1].mhz;
-}
-
-// Guards against a killed simulator leaving the analyzer plotting nothing for good, or
-// plotting the dead line's bytes: the line is said broken, the columns meanwhile are empty,
-// and once qvnsim serves again the next sweep (ENTER) has every level.
-TEST_F(AnlLinkTest, AKilledSimulatorStartedAgainIsReachedAgain) {
-  connect(Via::pty, {"--level", "H"});
-  type_forms("0145", "000");
-  std::string first_sweep, row_broken;
-  bool killed = false, restarted = false;
-  // ENTER once the first sweep's file is there and the line works again; ESC after the second.
-  keys->press(platform::key::Enter, [&] {
-    if (first_sweep.empty() && csv_written() && platform::serial_line_error(0).empty()) {
-      first_sweep = env.read("qvnanl.csv");
-      std::filesystem::remove(env.dir / "qvnanl.csv");
-    }
-    return !first_sweep.empty();
-  });
-  keys->press(platform::key::Esc, [this] { return csv_written(); });
-  platform::set_key_pump([&] {
-    if (!killed && freq_int >= 1450000 + 10 * 250) {
-      qvnsim->kill_hard();
-      killed = true;
-    }
-    if (killed && !restarted && !platform::serial_line_error(0).empty()) {
-      row_broken = platform::screen().row_text(25);
-      if (freq_int >= 1450000 + 20 * 250) {
-        qvnsim->restart();
-        restarted = true;
-      }
-    }
-  });
-  EXPECT_EQ(run_at(3), 0);
-  platform::set_key_pump(nullptr);
-  ASSERT_TRUE(restarted);
-  EXPECT_NE(row_broken.find("Linea COM1"), std::string::npos) << row_broken;
-  EXPECT_NE(row_broken.find("interrotta"), std::string::npos) << row_broken;
-  const std::vector<Sample> before = read_csv(first_sweep), after = read_csv(env.read("qvnanl.csv"));
-  ASSERT_EQ(before.size(), 101u);
-  ASSERT_EQ(after.size(), 101u);
-  int empty = 0;
-  for (const Sample& s : before) {
-    EXPECT_TRUE(s.level == 8 || s.level == 0) << s.mhz << " " << s.level;
-    empty += s.level == 0;
-  }
-  EXPECT_GT(empty, 0);
-  for (size_t c = 0; c < 10; ++c) EXPECT_EQ(before[c].level, 8) << before[c].mhz;
-  for (const Sample& s : after) EXPECT_EQ(s.level, 8) << s.mhz;
 }
