@@ -152,25 +152,6 @@ TEST_P(Link, StoringScannerStoresTheCarrierOnlyAtItsChannelOncePerPass) {
   for (const std::string& l : lines) EXPECT_EQ(l.substr(0, 12), kCarrier) << l;
 }
 
-TEST_P(Link, StoringScannerSendsItsFirstTuningOnce) {
-  // Guards against the first tuning after the port is opened sent again before the first
-  // level, as after a broken line: twice in the receiver's log.
-  if (GetParam().way == Way::sdr) GTEST_SKIP() << "over an SDR the scanner measures bands, it sends no tunings";
-  start(with(kSteady));
-  env.keys.type("\rN01450000N\r0145100\rK25\r\r");
-  watch([&] {
-    if (riga5(env).loop >= 2) platform::inject_key(Esc);
-  });
-  f1f2('M');
-  EXPECT_FALSE(timed_out);
-  std::vector<std::string> tunings;
-  for (const std::string& m : rx->messages())
-    if (m.size() == 12) tunings.push_back(m);
-  ASSERT_GE(tunings.size(), 2u);
-  EXPECT_EQ(tunings[0], "T0145.000.0N");
-  EXPECT_EQ(tunings[1], "T0145.025.0N");
-}
-
 TEST_P(Link, MonitorRecordsEachOnAndOff) {
   // Guards against an ON or OFF missed or doubled, or recorded for another channel.
   sim::Emitter blinking = kSteady;
@@ -224,6 +205,33 @@ INSTANTIATE_TEST_SUITE_P(Ways, Link,
                                            Setting{Way::pty, 2, false}, Setting{Way::pty, 3, false},
                                            Setting{Way::pty, 7, false}, Setting{Way::pty, 1, true},
                                            Setting{Way::sdr, 1, false}, Setting{Way::sdr, 1, true}),
+                         setting_name);
+
+// The receiver's log over the ways that carry the byte protocol (an SDR port measures a
+// scan's channels without tuning each).
+class FirstTuning : public Link {};
+
+TEST_P(FirstTuning, StoringScannerSendsItOnce) {
+  // Guards against the first tuning after the port is opened sent again before the first
+  // level, as after a broken line: twice in the receiver's log.
+  start(with(kSteady));
+  env.keys.type("\rN01450000N\r0145100\rK25\r\r");
+  watch([&] {
+    if (riga5(env).loop >= 2) platform::inject_key(Esc);
+  });
+  f1f2('M');
+  EXPECT_FALSE(timed_out);
+  std::vector<std::string> tunings;
+  for (const std::string& m : rx->messages())
+    if (m.size() == 12) tunings.push_back(m);
+  ASSERT_GE(tunings.size(), 2u);
+  EXPECT_EQ(tunings[0], "T0145.000.0N");
+  EXPECT_EQ(tunings[1], "T0145.025.0N");
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, FirstTuning,
+                         ::testing::Values(Setting{Way::in_process, 1, false}, Setting{Way::in_process, 7, false},
+                                           Setting{Way::pty, 1, false}, Setting{Way::pty, 7, false}),
                          setting_name);
 
 // A receiver slower than the link's first reply window (40 ms beyond the line's time), up to
