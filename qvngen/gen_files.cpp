@@ -24,6 +24,7 @@ constexpr const char* kFileEditor = "QVN.EDT";
 constexpr size_t kEditorLineMax = 81;
 constexpr char kCtrlZ = 0x1A;
 constexpr int kNuovoNomeMax = 13;
+constexpr size_t kPercheMax = 40;  // the frame's inside
 
 constexpr TitleBox kTitoloCopia = {
     "╔══════════════════════════╗",
@@ -87,10 +88,17 @@ void copia_file() {
     Input_Alpha(1, "SN", sino);
     if (CurKey != Key::Enter || std::strcmp(sino, "S") != 0) return;
   }
-  if (Copy_File(platform::resolve_name(Nome).c_str(), destinazione.c_str()) == 0) {
+  bool sorgente = false;
+  const int e = Copy_File_Error(platform::resolve_name(Nome).c_str(), destinazione.c_str(), sorgente);
+  if (e != 0) {
     Draw_Frame(9, 9, 42, 7, 0, "NR", " ERRORE ", Blue);
     beep();
     F_WriteXY(10, 12, Normal, " Copiatura FALLITA.  Enter per continuare ");
+    // Why, as ORDINA's refusal says it: the file at fault and the reason, within the frame.
+    std::string perche = " " + (sorgente ? a_schermo(Nome) : std::string(Nome_nuovo_f)) + ": " +
+                         platform::errno_text(e);
+    if (perche.size() > kPercheMax) perche.resize(kPercheMax);
+    F_WriteXY(10, 13, Normal, perche.c_str());
     Get_One_Char();
   }
 }

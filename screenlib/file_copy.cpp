@@ -48,7 +48,18 @@ int copy_through_temp(const char* source, const char* destination, CritOp& op) {
 
 }  // namespace
 
+int Copy_File_Error(const char* source, const char* destination, bool& at_source) {
+  CritOp last = CritOp::Open;
+  int err = Crit_Retry([&](CritOp& op) {
+    int e = copy_through_temp(source, destination, op);
+    last = op;
+    return e;
+  });
+  at_source = last == CritOp::Open || last == CritOp::Read;
+  return err;
+}
+
 int16_t Copy_File(const char* source, const char* destination) {
-  int err = Crit_Retry([&](CritOp& op) { return copy_through_temp(source, destination, op); });
-  return err == 0 ? 1 : 0;
+  bool at_source;
+  return Copy_File_Error(source, destination, at_source) == 0 ? 1 : 0;
 }

@@ -6,3 +6,6 @@
 // errors ask first, see Crit_Retry). The destination is replaced whole or left as it was; a
 // source that is not a plain file, or a destination the user may not write, is refused.
 int16_t Copy_File(const char* source, const char* destination);
+// The same copy, saying why it failed: 0 when copied, else the errno value (or platform's own
+// codes), with `at_source` true when it was the source that could not be opened or read.
+int Copy_File_Error(const char* source, const char* destination, bool& at_source);

@@ -101,20 +101,45 @@ TEST(QvngenCopia, RefusalsQuestionAndCopy) {
   }
 }
 
-// A copy that cannot be written is reported, beeped, and acknowledged with a key.
-TEST(QvngenCopia, FailedCopyIsReported) {
-  TestEnv env;
-  ScreenLog log(env);
-  env.write("A.DB", "sorgente");
-  std::filesystem::create_directory(env.dir / "zz");
-  // No question to overwrite: a folder is never replaced.
-  script(env, std::vector<uint16_t>{key::Right, key::Enter} + typed("zz") +
-                  std::vector<uint16_t>{key::Enter, key::Enter});
-  run_gen("C");
-  EXPECT_TRUE(log.saw(" Copiatura FALLITA.  Enter per continuare "));
-  EXPECT_TRUE(std::filesystem::is_directory(env.dir / "zz"));
-  EXPECT_EQ(tones(env, 2000), 10);
-  EXPECT_EQ(env.keys.remaining(), 0u);
+// A copy that cannot be made is reported with the file at fault and the reason (a bare
+// "FALLITA" leaves the operator guessing), beeped, and acknowledged with a key.
+TEST(QvngenCopia, FailedCopyIsReportedWithItsReason) {
+  struct Case {
+    const char* what;
+    const char* target;
+    platform::FileOp op;  // the call made to fail with EACCES; Close for none
+    const char* name_part;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"a folder as the target", "zz", platform::FileOp::Close, "", " zz: non e` un file normale"},
+      {"an unreadable source", "copia.db", platform::FileOp::Open, "A.DB", " A.DB: permesso negato"},
+      {"a target with another name (a hard link)", "legato.db", platform::FileOp::Close, "",
+       " legato.db: ha altri nomi (link fisici)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestEnv env;
+    ScreenLog log(env);
+    env.write("A.DB", "sorgente");
+    std::filesystem::create_directory(env.dir / "zz");
+    env.write("legato.db", "vecchio");
+    std::filesystem::create_hard_link(env.dir / "legato.db", env.dir / "altro.db");
+    if (c.op != platform::FileOp::Close) env.files.fail(c.op, EACCES, c.name_part);
+    // A.DB is right of the folder; no question to overwrite: neither a folder nor a file
+    // with other names is ever replaced.
+    script(env, std::vector<uint16_t>{key::Right, key::Enter} + typed(c.target) +
+                    std::vector<uint16_t>{key::Enter, key::Enter});
+    run_gen("C");
+    const std::string shown = log.screen_with(" Copiatura FALLITA.  Enter per continuare ");
+    ASSERT_FALSE(shown.empty());
+    EXPECT_NE(shown.find(c.why), std::string::npos) << shown;
+    EXPECT_TRUE(std::filesystem::is_directory(env.dir / "zz"));
+    EXPECT_FALSE(env.exists("copia.db"));
+    EXPECT_EQ(env.read("legato.db"), "vecchio");
+    EXPECT_EQ(tones(env, 2000), 10);
+    EXPECT_EQ(env.keys.remaining(), 0u);
+  }
 }
 
 // A folder chosen in a picker is not a file: every command refuses it with its report.
