@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <string>
 #include <vector>
 
 #include "platform/terminal/display.h"
@@ -84,4 +86,40 @@ TEST(Qvnhlp, MissingHelpFileIsReported) {
   EXPECT_EQ(run({"qvnhlp", "H"}), 0);
   EXPECT_TRUE(w.seen);
   EXPECT_FALSE(env.speaker.events.empty());
+}
+
+// The shipped qvn.hlp through the viewer: a page that opens with the last line of the
+// previous paragraph (the text shifted by a line) reads as nonsense, whether the operator
+// pages forward from the start or back from End. Every page starts at a section, and the
+// analyzer's keys are there.
+TEST(Qvnhlp, EveryPageOfTheShippedHelpStartsAtASection) {
+  TestEnv env;
+  std::filesystem::copy_file(std::filesystem::path(QVN_SOURCE_DIR) / "data" / "qvn.hlp",
+                             env.dir / "qvn.hlp");
+  std::vector<std::string> firsts;  // row 2, the page's first line, of every page shown
+  std::string last;
+  bool analyzer = false;
+  platform::set_key_pump([&] {
+    const std::string page = env.rows(2, 21);
+    if (page == last) return;
+    last = page;
+    firsts.push_back(env.row(2));
+    analyzer = analyzer || (page.find("ANALIZZATORE DI SPETTRO: I TASTI") != std::string::npos &&
+                            page.find("C apre il cursore") != std::string::npos);
+  });
+  for (int i = 0; i < 15; ++i) env.keys.keys({platform::key::PgDn});
+  env.keys.keys({platform::key::End});
+  for (int i = 0; i < 15; ++i) env.keys.keys({platform::key::PgUp});
+  env.keys.keys({platform::key::Esc});
+  EXPECT_EQ(run({"qvnhlp", "H"}), 0);
+  platform::set_key_pump(nullptr);
+  // Forward through all eleven pages and back from End to the first: 21 pages shown.
+  ASSERT_EQ(firsts.size(), 21u);
+  for (size_t i = 0; i < firsts.size(); ++i) {
+    SCOPED_TRACE(::testing::Message() << "page " << i << ": " << firsts[i]);
+    const bool title = firsts[i].find("QUORVAN  -  GUIDA ALL'USO DEL PROGRAMMA") != std::string::npos;
+    EXPECT_TRUE(title == (i == 0 || i == 20));
+    EXPECT_TRUE(title || firsts[i].find("│ =====") == 0);  // a section's rule, in the frame
+  }
+  EXPECT_TRUE(analyzer);
 }
