@@ -248,6 +248,9 @@ int anl_scansione() {
     if (std::string e = anl_salva(x); !e.empty()) messaggio(1, 22, "%.79s", e.c_str());
     for (;;) {
       if (tasto == kEnter) {
+        // The cursor's texts on rows 23-24 were about the sweep before.
+        messaggio(1, 23, "%s", "");
+        messaggio(60, 24, "%ld Campionamenti", num_camp);
         messaggio(30, 25, "%s", kPausaEsc);
         linea_rotta.clear();  // said again if it still is
         freq_int = inizio;

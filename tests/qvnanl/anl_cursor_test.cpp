@@ -151,3 +151,15 @@ TEST_F(AnlTest, AfterAShortSweepTheCursorStaysOnTheColumnsReached) {
   EXPECT_EQ(shown(1, 24, 16), " Delta = -25 KHz");
   EXPECT_EQ(shown(60, 24, 18), "FREQ: T2031.975.0U");
 }
+
+// Guards against the cursor's texts (the increment on row 23, the frequency over the sample
+// count on row 24) staying through the next sweep, which they no longer describe.
+TEST_F(AnlTest, ANewSweepClearsTheCursorsTexts) {
+  type_form({});
+  type_at(kAfterSweep, "C+\x1b\r");
+  type_at(3 * kAfterSweep, "\x1b");
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(port->tunes.size(), 202u);  // two sweeps of 101 columns
+  EXPECT_EQ(shown(60, 24, 17), "100 Campionamenti");
+  EXPECT_EQ(shown_row(23), std::string(80, ' '));
+}
