@@ -1,11 +1,18 @@
 // ORDINA, RICERCA, "V" and "VA": pick a file, check its header where the command needs a
 // database, then sort it in place, search it for a typed text, or page through it with the
 // library's viewer. Sort and search run in-process (qvngen/lines); no shell sees a name or
-// a typed text.
+// a typed text. A search shows how far it has read and stops on ESC.
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <string>
+#include <vector>
 
+#include "platform/clock/clock.h"
 #include "platform/process/commands.h"
 #include "platform/files/files.h"
+#include "platform/terminal/keyboard.h"
 #include "qvngen/gen.h"
 #include "qvngen/lines.h"
 #include "screenlib/crit_error.h"
@@ -21,6 +28,11 @@ namespace {
 // alone, and nothing stays behind however the program ends.
 constexpr const char* kRisultato = "d$$$.txt";
 constexpr int kTestoMax = 40;
+// A search that lasts longer than kPrimaOcchiataMs shows how far it has read and looks at the
+// keyboard, every kOcchiataMs: often enough for ESC, seldom enough to keep the disk's pace.
+// A shorter one leaves the keys typed ahead alone, for the viewer.
+constexpr uint64_t kPrimaOcchiataMs = 500;
+constexpr uint64_t kOcchiataMs = 100;
 
 constexpr TitleBox kTitoloDb = {
     "╔══════════════════════════════╗",
@@ -102,16 +114,39 @@ void ricerca_db() {
     Input_Alpha(kTestoMax, "", Var);
     if (CurKey != Key::Enter) return;
     attendi();
+    // How far it has read, in the waiting window; ESC stops it. Other keys typed meanwhile
+    // are kept for what comes after.
+    uint64_t prossima = platform::now_ms() + kPrimaOcchiataMs;
+    std::vector<uint16_t> tenuti;
+    const lines::Progress avanzamento = [&](uint64_t letti, uint64_t totale) {
+      const uint64_t ora = platform::now_ms();
+      if (ora < prossima) return true;
+      prossima = ora + kOcchiataMs;
+      const uint64_t pct = totale > 0 ? std::min<uint64_t>(100, letti * 100 / totale) : 100;
+      char riga[41];
+      std::snprintf(riga, sizeof riga, " Letto %3u%%       ESC per interrompere ",
+                    static_cast<unsigned>(pct));
+      F_WriteXY(20, 14, Reverse, riga);
+      while (platform::key_waiting()) {
+        const uint16_t k = platform::read_key();
+        if (k == platform::key::Esc) return false;
+        tenuti.push_back(k);
+      }
+      return true;
+    };
     int risultato = -1;
     int e = Crit_Retry(CritOp::Write, [&] {
       if (int r = platform::open_private_temp(kRisultato, risultato)) return r;
-      int r = lines::find_text(Nome, Var, risultato);
+      int r = lines::find_text(Nome, Var, risultato, avanzamento);
       if (r) platform::files().close(risultato);
       return r;
     });
+    for (uint16_t k : tenuti) platform::inject_key(k);
     if (e == 0) {
       Help_Open_File(risultato, Var);
       platform::files().close(risultato);
+    } else if (e == ECANCELED) {
+      segnala(" RICERCA interrotta.  ENTER per continuare. ");
     } else {
       segnala((" RICERCA FALLITA sul Data_Base  [ " + a_schermo(Nome) + " ].  ENTER per continuare. ").c_str());
     }

@@ -191,10 +191,13 @@ int sort_in_memory(const std::string& name, bool& reading) {
   return replace_sorted(f, v);
 }
 
-int find_lines(const std::string& in, const std::string& text, int ofd) {
+int find_lines(const std::string& in, const std::string& text, int ofd, const Progress& progress) {
   auto& fs = platform::files();
   int ifd;
   if (int e = platform::open_input(in, ifd)) return e;
+  struct stat st {};
+  const uint64_t size = fs.fstat(ifd, st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
+  uint64_t read = 0;
   // No line holds a line end, so such a text matches nothing.
   bool can_match = text.find_first_of("\r\n") == std::string::npos;
   LineWriter w(ofd);
@@ -206,6 +209,7 @@ int find_lines(const std::string& in, const std::string& text, int ofd) {
     size_t got = 0;
     if ((e = read_all(ifd, buf.data() + filled, buf.size() - filled, got))) break;
     filled += got;
+    read += got;
     bool at_end = filled < buf.size();
     size_t cut = filled;
     if (at_end) {
@@ -217,6 +221,10 @@ int find_lines(const std::string& in, const std::string& text, int ofd) {
     }
     if (can_match) find_in(buf.data(), cut, text, w);
     if (at_end) break;
+    if (progress && !progress(read, size)) {
+      e = ECANCELED;
+      break;
+    }
     std::memmove(buf.data(), buf.data() + cut, filled - cut);
     filled -= cut;
   }
@@ -239,10 +247,10 @@ int sort_database(const std::string& name, bool* reading) {
   }
 }
 
-int find_text(const std::string& in, const std::string& text, int out) {
+int find_text(const std::string& in, const std::string& text, int out, const Progress& progress) {
   // A line longer than the memory can hold (a file without line ends) is reported.
   try {
-    return find_lines(in, text, out);
+    return find_lines(in, text, out, progress);
   } catch (const std::bad_alloc&) {
     return ENOMEM;
   }

@@ -3,6 +3,8 @@
 // not a line. Lines are written back with CR LF and are never cut, whatever their length.
 // Functions return 0 or an errno value.
 #pragma once
+#include <cstdint>
+#include <functional>
 #include <string>
 
 namespace lines {
@@ -15,9 +17,14 @@ namespace lines {
 // came while reading the file (else while writing the sorted copy).
 int sort_database(const std::string& name, bool* reading = nullptr);
 
+// How far a search has read, in bytes of the file's size; false stops it.
+using Progress = std::function<bool(uint64_t read, uint64_t size)>;
+
 // Writes to the open file `out`, from where it stands, the lines of `in` that contain `text`
 // literally, in file order. An empty text matches every line. `in` is opened as every reader
-// is (without blocking, a regular file only).
-int find_text(const std::string& in, const std::string& text, int out);
+// is (without blocking, a regular file only). `progress`, when given, is told after every
+// block read; when it says stop, the search ends with ECANCELED.
+int find_text(const std::string& in, const std::string& text, int out,
+              const Progress& progress = nullptr);
 
 }  // namespace lines

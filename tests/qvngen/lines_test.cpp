@@ -13,6 +13,8 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "qvngen/lines.h"
 #include "tests/support/test_env.h"
@@ -199,4 +201,44 @@ TEST(LinesFind, ManyBlocks) {
   env.write("base.db", in);
   ASSERT_EQ(find_to("base.db", "k", "out.txt"), 0);
   EXPECT_EQ(env.read("out.txt"), want);
+}
+
+// A search of a large database must tell how far it has read (else it looks hung) and stop
+// when told to, keeping only what it found before.
+TEST(LinesFind, ProgressIsToldAndCanStopTheSearch) {
+  TestEnv env;
+  std::string in = "0\r\n";
+  const std::string line = "T0145.500.0N  PONTE" + std::string(54, ' ') + "\r\n";  // 75 bytes
+  while (in.size() < (5u << 20)) in += line;  // five read blocks and a little more
+  env.write("base.db", in);
+  std::vector<std::pair<uint64_t, uint64_t>> told;
+  const int fd = ::open("out.txt", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(lines::find_text("base.db", "PONTE", fd,
+                             [&](uint64_t read, uint64_t size) {
+                               told.push_back({read, size});
+                               return true;
+                             }),
+            0);
+  ::close(fd);
+  ASSERT_GE(told.size(), 4u);
+  for (size_t i = 0; i < told.size(); ++i) {
+    EXPECT_EQ(told[i].second, in.size());
+    EXPECT_LE(told[i].first, in.size());
+    if (i > 0) {
+      EXPECT_GT(told[i].first, told[i - 1].first);
+    }
+  }
+
+  // Stopped after the second block: ECANCELED, and the lines found are those before it.
+  const int stop = ::open("stop.txt", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  ASSERT_GE(stop, 0);
+  int calls = 0;
+  EXPECT_EQ(lines::find_text("base.db", "PONTE", stop, [&](uint64_t, uint64_t) { return ++calls < 2; }),
+            ECANCELED);
+  ::close(stop);
+  const std::string found = env.read("stop.txt");
+  EXPECT_GT(found.size(), 0u);
+  EXPECT_LT(found.size(), in.size() / 2);
+  EXPECT_EQ(found.size() % line.size(), 0u);  // whole lines only
 }

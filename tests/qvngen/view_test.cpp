@@ -249,6 +249,48 @@ TEST(QvngenRicerca, SearchesAgainUntilEsc) {
   EXPECT_EQ(env.keys.remaining(), 0u);
 }
 
+// A search of a very large database is seconds of reading: without a sign of progress it
+// looks hung, and ESC must stop it. Every block read here takes 200 ms of the test clock.
+TEST(QvngenRicerca, ALargeDatabaseShowsHowFarItHasReadAndEscStopsIt) {
+  TestEnv env;
+  std::string db = "0\r\n";
+  while (db.size() < (12u << 20)) db += kPonte + "\r\n";  // twelve read blocks
+  env.write("grande.db", db);
+  // ESC comes with the eighth block read; then the report's key and the prompt's ESC.
+  int reads = 0;
+  env.files.before = [&](platform::FileOp op, const std::string& name) {
+    if (op != platform::FileOp::Read || name.find("grande.db") == std::string::npos) return;
+    env.clock.pause_ms(200);
+    if (++reads == 8) {
+      const uint64_t now = env.clock.now_ms();
+      env.keys.key_at(now, key::Esc).key_at(now + 5000, key::Enter).key_at(now + 5010, key::Esc);
+    }
+  };
+  std::vector<int> percents;  // as shown in the waiting window, at each look
+  bool stopped = false, viewer = false;
+  platform::set_key_pump([&] {
+    const std::string row = env.row(14);
+    if (size_t at = row.find(" Letto "); at != std::string::npos && row.find("ESC per interrompere") != std::string::npos) {
+      const int p = std::stoi(row.substr(at + 7, 3));
+      if (percents.empty() || percents.back() != p) percents.push_back(p);
+    }
+    stopped = stopped || env.row(25).find(" RICERCA interrotta.  ENTER per continuare.") != std::string::npos;
+    viewer = viewer || env.rows(1, 25).find("<PageUp> & <PageDown>, <Esc> to exit") != std::string::npos;
+  });
+  env.keys.keys({key::Enter}).type("PONTE").keys({key::Enter});
+  run_gen("R");
+  platform::set_key_pump(nullptr);
+  env.files.before = nullptr;
+  ASSERT_GE(percents.size(), 2u);
+  EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end()));
+  EXPECT_GT(percents.back(), 0);
+  EXPECT_LT(percents.back(), 100);  // stopped before the end
+  EXPECT_TRUE(stopped);
+  EXPECT_FALSE(viewer);  // no result shown
+  EXPECT_EQ(nameless_files(env).count, 0);
+  EXPECT_EQ(env.keys.remaining(), 0u);
+}
+
 // Texts that a shell would take as commands are only searched for: nothing runs, no file
 // appears or goes, and a line holding the text is found.
 TEST(QvngenRicerca, HostileTextsAreSearchedLiterally) {
