@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <mutex>
 
 namespace sdr::band {
 
@@ -23,11 +22,12 @@ constexpr double kNuttall[4] = {0.355768, 0.487396, 0.144232, 0.012604};
 // image is 40 dB or more under its signal; two signals, or noise, are closer.
 constexpr double kOneSided = 1000;
 
-// FFTW's planner is not thread-safe, and every port's worker plans from its own thread.
-std::mutex& planner() {
-  static std::mutex m;
-  return m;
-}
+// FFTW's planner is not thread-safe by itself, and the ports plan from their own threads (the
+// band's spectra, the SDR port's mirror): it is made so before main() starts any thread.
+const bool kPlannerThreadSafe = [] {
+  fftwf_make_planner_thread_safe();
+  return true;
+}();
 
 }  // namespace
 
@@ -38,12 +38,9 @@ struct HopSpectrum::Plan {
 };
 
 HopSpectrum::HopSpectrum() : plan_(new Plan), window_(kFftSize) {
-  {
-    std::lock_guard<std::mutex> lk(planner());
-    plan_->in = fftwf_alloc_complex(kFftSize);
-    plan_->out = fftwf_alloc_complex(kFftSize);
-    plan_->plan = fftwf_plan_dft_1d(kFftSize, plan_->in, plan_->out, FFTW_FORWARD, FFTW_ESTIMATE);
-  }
+  plan_->in = fftwf_alloc_complex(kFftSize);
+  plan_->out = fftwf_alloc_complex(kFftSize);
+  plan_->plan = fftwf_plan_dft_1d(kFftSize, plan_->in, plan_->out, FFTW_FORWARD, FFTW_ESTIMATE);
   for (int n = 0; n < kFftSize; ++n) {
     const double x = kTwoPi * n / kFftSize;
     window_[n] = static_cast<float>(kNuttall[0] - kNuttall[1] * std::cos(x) + kNuttall[2] * std::cos(2 * x) -
@@ -52,7 +49,6 @@ HopSpectrum::HopSpectrum() : plan_(new Plan), window_(kFftSize) {
 }
 
 HopSpectrum::~HopSpectrum() {
-  std::lock_guard<std::mutex> lk(planner());
   fftwf_destroy_plan(plan_->plan);
   fftwf_free(plan_->in);
   fftwf_free(plan_->out);
