@@ -3,7 +3,9 @@
 // at Ritardo 1, 3 and 7. The rig alone sets one bound: a tuning and a level reading through
 // Hamlib with no program, back to back (the dummy takes some tens of ms to tune, as a rig on a
 // serial line does). A port the link paces adds the pacing's 1000 / (18 x rit) channels a
-// second; the scanner's figure is given against the slower of the two.
+// second; the scanner's figure is given against the slower of the two. Last, the cost of
+// reading the mode and attenuator back after every tuning: the same scan by a port whose radio
+// skips the read-back, and the ratio of the two.
 //
 //   bench_rig_rate [CHANNELS]
 #include <algorithm>
@@ -23,6 +25,27 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// The rig as it was before every tuning was read back: keep() does nothing.
+class SenzaRilettura : public radio::Radio {
+ public:
+  explicit SenzaRilettura(radio::RigAddress a) : rig_(std::move(a)) {}
+  radio::Outcome open() override { return rig_.open(); }
+  void close() override { rig_.close(); }
+  radio::Outcome tune(const radio::Tuning& t) override { return rig_.tune(t); }
+  radio::Outcome level(char& reply) override { return rig_.level(reply); }
+  radio::Outcome keep(const radio::Tuning&) override { return radio::Outcome::good(); }
+
+ private:
+  radio::HamlibRadio rig_;
+};
+
+std::unique_ptr<platform::SerialPort> porta_senza_rilettura(const std::string& device) {
+  radio::RigAddress a;
+  std::string why;
+  radio::parse_device_name(device, a, why);
+  return std::make_unique<radio::RigPort>(0, device, std::make_unique<SenzaRilettura>(a));
+}
 
 // A tuning and a level reading after another, with no program and no pacing.
 double rig_alone(const std::string& device, int canali) {
@@ -52,8 +75,8 @@ int main(int argc, char** argv) {
   const std::string device = server.device();
   const double rig = rig_alone(device, canali);
   std::printf("through %s (rigctld -m 1), %d channels\n", device.c_str(), canali);
-  std::printf("%4s %6s %9s %9s %9s %10s %9s\n", "rit", "paced", "pacing/s", "rig/s", "bound/s", "scanner/s",
-              "/ bound");
+  std::printf("%4s %6s %9s %9s %9s %10s %9s %12s %9s\n", "rit", "paced", "pacing/s", "rig/s", "bound/s",
+              "scanner/s", "/ bound", "no readback", "cost");
   for (int rit : {1, 3, 7}) {
     TestEnv env;
     auto port = radio::make_rig_port(0, device);
@@ -61,8 +84,9 @@ int main(int argc, char** argv) {
     const double pacing = 1000 / bench::channel_bounds(rit, 0).pacing_ms;
     const double bound = paced ? std::min(pacing, rig) : rig;
     const double scan = bench::run_scanner(rit, canali, std::move(port)).channels_per_s;
-    std::printf("%4d %6s %9.2f %9.2f %9.2f %10.2f %9.3f\n", rit, paced ? "yes" : "no", pacing, rig, bound, scan,
-                scan / bound);
+    const double senza = bench::run_scanner(rit, canali, porta_senza_rilettura(device)).channels_per_s;
+    std::printf("%4d %6s %9.2f %9.2f %9.2f %10.2f %9.3f %12.2f %9.3f\n", rit, paced ? "yes" : "no", pacing, rig,
+                bound, scan, scan / bound, senza, scan / senza);
   }
   return 0;
 }

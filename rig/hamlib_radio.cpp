@@ -143,6 +143,7 @@ Outcome HamlibRadio::open() {
                                 rig_has_get_level(rig_, RIG_LEVEL_RAWSTR) && st.str_cal.size > 0,
                                 rig_->caps->dcd_type != RIG_DCD_NONE);
   att_step_ = rig_has_set_level(rig_, RIG_LEVEL_ATT) ? st.attenuator[0] : 0;
+  rig_set_cache_timeout_ms(rig_, HAMLIB_CACHE_ALL, 0);
   mode_sent_.reset();
   att_sent_.reset();
   return Outcome::good();
@@ -162,22 +163,43 @@ Outcome HamlibRadio::tune(const Tuning& t) {
   Outcome o = outcome_of(rig_set_freq(rig_, RIG_VFO_CURR, static_cast<freq_t>(t.hz())),
                          "La radio rifiuta questa frequenza");
   if (o.kind != Outcome::ok) return o;
+  return send_mode_att(t);
+}
+
+Outcome HamlibRadio::send_mode_att(const Tuning& t) {
   if (mode_sent_ != t.mode) {
     const rmode_t m = hamlib_mode(t.mode);
-    o = outcome_of(rig_set_mode(rig_, RIG_VFO_CURR, m, rig_passband_normal(rig_, m)),
-                   std::string("La radio rifiuta il modo ") + mode_name(t.mode));
+    Outcome o = outcome_of(rig_set_mode(rig_, RIG_VFO_CURR, m, rig_passband_normal(rig_, m)),
+                           std::string("La radio rifiuta il modo ") + mode_name(t.mode));
     if (o.kind != Outcome::ok) return o;
     mode_sent_ = t.mode;
   }
   if (att_step_ && att_sent_ != t.attenuator) {
     value_t v;
     v.i = t.attenuator ? att_step_ : 0;
-    o = outcome_of(rig_set_level(rig_, RIG_VFO_CURR, RIG_LEVEL_ATT, v),
-                   "La radio rifiuta l'attenuatore");
+    Outcome o = outcome_of(rig_set_level(rig_, RIG_VFO_CURR, RIG_LEVEL_ATT, v),
+                           "La radio rifiuta l'attenuatore");
     if (o.kind != Outcome::ok) return o;
     att_sent_ = t.attenuator;
   }
-  return o;
+  return Outcome::good();
+}
+
+Outcome HamlibRadio::keep(const Tuning& t) {
+  if (!rig_) return {Outcome::lost, "La radio non e` aperta"};
+  rmode_t mode = RIG_MODE_NONE;
+  pbwidth_t width = 0;
+  Outcome o = outcome_of(rig_get_mode(rig_, RIG_VFO_CURR, &mode, &width), "modo");
+  if (o.kind == Outcome::lost) return o;
+  if (o.kind == Outcome::refused || mode != hamlib_mode(t.mode)) mode_sent_.reset();
+  if (att_step_) {
+    value_t v;
+    v.i = 0;
+    o = outcome_of(rig_get_level(rig_, RIG_VFO_CURR, RIG_LEVEL_ATT, &v), "attenuatore");
+    if (o.kind == Outcome::lost) return o;
+    if (o.kind == Outcome::refused || v.i != (t.attenuator ? att_step_ : 0)) att_sent_.reset();
+  }
+  return send_mode_att(t);
 }
 
 Outcome HamlibRadio::level(char& reply) {

@@ -1,8 +1,11 @@
 // A radio through Hamlib's API. The level comes from the best meter the rig offers: STRENGTH
 // (dB relative to S9, by the table of protocol.h), else RAWSTR through the rig's calibration
-// table, else the squelch (DCD open "I", closed "%"). The mode and attenuator are sent only
-// when they change (a scan within one mode costs one command a channel); opening again
-// forgets them. Hamlib's debug output is off, so nothing reaches the terminal.
+// table, else the squelch (DCD open "I", closed "%"). A tuning sends the mode and attenuator
+// only when they differ from what was last sent (a scan within one mode costs one command a
+// channel); keep() reads them back and sends again what another program changed. Opening
+// again forgets what was sent. Hamlib's own cache is off, so a reading is the rig's (or its
+// rigctld's) and not the last value set here. Hamlib's debug output is off, so nothing reaches
+// the terminal.
 #pragma once
 #include <hamlib/rig.h>
 
@@ -46,6 +49,8 @@ class HamlibRadio : public Radio {
   void close() override;
   Outcome tune(const Tuning& t) override;
   Outcome level(char& reply) override;
+  // Two readings, the mode and the attenuator; a rig that cannot tell its mode is sent it again.
+  Outcome keep(const Tuning& t) override;
 
   // What the rig reports it is on (tests compare it with what was sent).
   struct State {
@@ -59,6 +64,9 @@ class HamlibRadio : public Radio {
   int attenuator_step() const { return att_step_; }
 
  private:
+  // The mode and attenuator of `t`, each only if it differs from what was last sent.
+  Outcome send_mode_att(const Tuning& t);
+
   RigAddress address_;
   RIG* rig_ = nullptr;
   LevelSource source_ = LevelSource::none;

@@ -27,6 +27,9 @@ class Radio {
   virtual Outcome tune(const Tuning& t) = 0;
   // The level byte now: '%' or 'A'..'P'.
   virtual Outcome level(char& reply) = 0;
+  // After a tuning: the mode and attenuator read back, and sent again where they differ from
+  // `t` (another program sharing the radio, or its front panel, changed them).
+  virtual Outcome keep(const Tuning& t) = 0;
 };
 
 }  // namespace radio

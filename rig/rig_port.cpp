@@ -94,6 +94,7 @@ struct RigPort::Core {
   bool channel_refused_ = false;  // the radio refused the channel itself: no reading is tried
   uint64_t channel_done_ = 0;
   bool retune_ = false;  // opened again: the radio must be told the channel once more
+  bool keep_due_ = false;  // the channel is tuned; its mode and attenuator are to be read back
   uint64_t open_done_ = 0;
   bool open_ok_ = false;
   std::chrono::steady_clock::time_point next_try_;
@@ -230,12 +231,13 @@ void RigPort::Core::lose(const std::string& reason) {
                                                   {var + "=", ": la radio non risponde: " + reason}});
   next_try_ = Clock::now() + milliseconds(kReopenMs);
   level_request_ = 0;
+  keep_due_ = false;
   reply_cv_.notify_all();
 }
 
 bool RigPort::Core::worker_ready() const {
   if (stop_ || open_request_ != open_done_) return true;
-  if (line_ == Line::up) return channel_gen_ != channel_done_ || retune_ || level_request_ != 0;
+  if (line_ == Line::up) return channel_gen_ != channel_done_ || retune_ || level_request_ != 0 || keep_due_;
   return false;
 }
 
@@ -299,6 +301,7 @@ void RigPort::Core::work() {
         o = {Outcome::refused, c.bad};
       }
       channel_done_ = gen;
+      keep_due_ = c.tuning && o.kind == Outcome::ok;
       if (o.kind == Outcome::lost) lose(o.text);
       else set_channel_text(o.text, o.kind == Outcome::refused);
     } else if (level_request_ != 0) {
@@ -323,6 +326,16 @@ void RigPort::Core::work() {
         set_channel_text(o.text, false);
         answer(platform::kNoReply, channel);
       }
+    } else if (keep_due_) {
+      // After the channel's level, so a scan does not wait for it: the readings cost a rig
+      // command each, where the program's pacing of the next string leaves the rig idle.
+      keep_due_ = false;
+      const Tuning t = *channel_.tuning;
+      lk.unlock();
+      Outcome o = radio_->keep(t);
+      lk.lock();
+      if (o.kind == Outcome::lost) lose(o.text);
+      else if (o.kind == Outcome::refused) set_channel_text(o.text, false);
     }
   }
   lk.unlock();

@@ -13,6 +13,10 @@
 // row 25 says why until the next tuning (the line is not broken).
 // A radio that stops answering is a broken line: every read gives no reply, row 25 says why,
 // and the worker opens it again about once a second until it answers.
+// Every tuning is followed, once the channel's level request has been served (or at once when
+// none waits), by a read-back of the radio's mode and attenuator, which are sent again where
+// another program sharing the radio (or its front panel) changed them; a newer tuning takes
+// the place of a read-back not yet made.
 #pragma once
 #include <cstdint>
 #include <functional>

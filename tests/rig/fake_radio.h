@@ -18,7 +18,7 @@ class FakeRadio : public radio::Radio {
     bool shut = false;
     int held = 0;                    // calls waiting at the gate
     std::vector<std::string> calls;  // "open", "tune T0145.500.0N", "level", ...
-    std::deque<radio::Outcome> open_outcomes, tune_outcomes, level_outcomes;  // then ok
+    std::deque<radio::Outcome> open_outcomes, tune_outcomes, level_outcomes, keep_outcomes;  // then ok
     std::deque<char> levels;         // replies in order, then 'C'
     bool gone = false;               // the radio has been destroyed
 
@@ -64,6 +64,11 @@ class FakeRadio : public radio::Radio {
     char buf[24];
     std::snprintf(buf, sizeof buf, "tune %c%08d%c", t.attenuator ? 'R' : 'T', t.count, t.mode);
     return call(buf, s_.tune_outcomes);
+  }
+  radio::Outcome keep(const radio::Tuning& t) override {
+    char buf[24];
+    std::snprintf(buf, sizeof buf, "keep %c%08d%c", t.attenuator ? 'R' : 'T', t.count, t.mode);
+    return call(buf, s_.keep_outcomes);
   }
   // The reply is taken from the script when the call starts, as a rig measures then.
   radio::Outcome level(char& reply) override {

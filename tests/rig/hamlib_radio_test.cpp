@@ -14,6 +14,9 @@
 #include <fstream>
 #include <string>
 
+#include "rig/device_name.h"
+#include "tests/rig/rigctld.h"
+
 namespace {
 
 using radio::LevelSource;
@@ -168,7 +171,40 @@ TEST_F(DummyRig, LevelsAndRanges) {
   EXPECT_EQ(state().hz, 145500000) << "the refused channel did not reach the rig";
 }
 
-// Guards against a model or device that cannot be opened passing for an open rig.
+// Guards against a tuning leaving a rig shared through rigctld in the mode or attenuator
+// another client set since: the read-back after it puts back what the command string says,
+// the mode with its normal passband, and leaves alone what nobody changed.
+TEST(HamlibKeep, ReadBackUndoesAnotherClientsModeAndAttenuator) {
+  if (!Rigctld::installed()) GTEST_SKIP() << "rigctld is not installed (libhamlib-utils)";
+  Rigctld server;
+  ASSERT_TRUE(server.running()) << "rigctld did not start";
+  radio::RigAddress a;
+  std::string why;
+  ASSERT_TRUE(radio::parse_device_name(server.device(), a, why)) << why;
+  radio::HamlibRadio rig(a);
+  ASSERT_EQ(rig.open().kind, Outcome::ok);
+  struct Row {
+    Tuning t;
+    const char* other;  // what another client sends after the tuning
+    const char* after;  // the rig's mode, passband and attenuator after the read-back
+  } rows[] = {
+      {{1455000, 'N', false}, "M USB 2400 L ATT 20", "FM\n15000\n0\n"},
+      {{1455250, 'N', false}, "M AM 0", "FM\n15000\n0\n"},
+      {{1455500, 'N', false}, "L ATT 30", "FM\n15000\n0\n"},
+      {{1455750, 'N', false}, "", "FM\n15000\n0\n"},
+      {{1456000, 'U', true}, "L ATT 0", "USB\n2400\n10\n"},
+      {{1456250, 'U', true}, "M LSB 2400 L ATT 20", "USB\n2400\n10\n"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(std::string(r.other) + " after " + std::to_string(r.t.count));
+    ASSERT_EQ(rig.tune(r.t).kind, Outcome::ok);
+    if (*r.other) server.rigctl(r.other);
+    Outcome o = rig.keep(r.t);
+    ASSERT_EQ(o.kind, Outcome::ok) << o.text;
+    EXPECT_EQ(server.rigctl("m l ATT"), r.after);
+  }
+}
+
 TEST(HamlibOpen, FailuresSayTheSystemsReasonInItalian) {
   // Guards against "IO error" for every open that fails: a missing device, a file that is no
   // port and a rigctld that is not there each say what is wrong, in the operator's words.

@@ -239,6 +239,46 @@ INSTANTIATE_TEST_SUITE_P(Backends, RigProgram, ::testing::Values(Via::in_process
                            return std::string(info.param == Via::in_process ? "HamlibDummy" : "Rigctld");
                          });
 
+// Guards against qvnmain's steps leaving a rig shared through rigctld in what another client
+// set meanwhile (USB and ATT 20 while the screen says narrow FM): the next "+" leaves the rig
+// in narrow FM with the attenuator out, on the new channel.
+TEST(RigShared, PlusPutsBackTheModeAndAttenuatorAnotherClientChanged) {
+  if (!Rigctld::installed()) GTEST_SKIP() << "rigctld is not installed (libhamlib-utils)";
+  Rigctld server;
+  ASSERT_TRUE(server.running()) << "rigctld did not start";
+  TestEnv env;
+  link_reset();
+  tuning = TuningState{};
+  auto port = std::make_unique<Probe>(radio::make_rig_port(0, server.device()));
+  Probe& probe = *port;
+  platform::set_serial_port(0, std::move(port));
+  init_porta();
+  ASSERT_EQ(platform::serial_port(0).error(), "");
+  env.keys.type("N145\r5000N\r").type("K25\r\r");
+  enum { tuned, stepped, done } step = tuned;
+  std::string before, after;
+  int replies = 0;
+  // A reply means the tuning before it has reached the rig (the port keeps that order).
+  probe.on_reply = [&] {
+    if (step == tuned) {
+      server.rigctl("M USB 2400 L ATT 20");
+      before = server.rigctl("f m l ATT");
+      step = stepped;
+      platform::inject_key('+');
+    } else if (step == stepped && ++replies % 5 == 0) {
+      after = server.rigctl("f m l ATT");
+      if (after == "145525000\nFM\n15000\n0\n" || replies > 2000) {
+        step = done;
+        platform::inject_key(key::Esc);
+      }
+    }
+  };
+  s_man();
+  probe.on_reply = nullptr;
+  EXPECT_EQ(before, "145500000\nUSB\n2400\n20\n") << "the other client's change reached the rig";
+  EXPECT_EQ(after, "145525000\nFM\n15000\n0\n");
+}
+
 // Guards against a rig that cannot be opened passing in silence or holding the program: the
 // start says why on row 25, a scanner shows the broken line there, and ESC leaves it.
 TEST(RigMissing, UnopenableRigIsReportedAndEscLeaves) {

@@ -27,6 +27,7 @@ class ReadBackRadio : public radio::Radio {
   radio::Outcome open() override { return rig_.open(); }
   void close() override { rig_.close(); }
   radio::Outcome tune(const radio::Tuning& t) override { return rig_.tune(t); }
+  radio::Outcome keep(const radio::Tuning& t) override { return rig_.keep(t); }
   radio::Outcome level(char& reply) override {
     radio::Outcome o = rig_.level(reply);
     State s;

@@ -45,8 +45,15 @@ struct RigPortTest : ::testing::Test {
     for (int i = 0; i < 100 && r == kNoReply; ++i) r = port->read_data(0);
     return r;
   }
+  // The calls without the read-backs, which come whenever the worker is free after a tuning.
+  V tunings_and_levels() {
+    V c;
+    for (const std::string& call : radio.snapshot())
+      if (call.rfind("keep", 0) != 0) c.push_back(call);
+    return c;
+  }
   V first_calls(size_t n) {
-    V c = radio.snapshot();
+    V c = tunings_and_levels();
     if (c.size() > n) c.resize(n);
     return c;
   }
@@ -69,7 +76,7 @@ TEST_F(RigPortTest, TuningComesBeforeTheLevelItBelongsTo) {
   radio.script([](auto& r) { r.levels = {'H'}; });
   send("R0145.500.0W");
   EXPECT_EQ(ask_patiently(), 'H');
-  EXPECT_EQ(radio.snapshot(), (V{"open", "tune R01455000W", "level"}));
+  EXPECT_EQ(tunings_and_levels(), (V{"open", "tune R01455000W", "level"}));
   EXPECT_EQ(port->line_error(), "");
 }
 
@@ -89,7 +96,7 @@ TEST_F(RigPortTest, SlowRadioKeepsTheProgramLiveAndRepliesBelongToTheirRequest) 
   send("Y");  // a new request: the old one is overtaken
   radio.set_shut(false);
   EXPECT_EQ(read_patiently(), 'B');
-  EXPECT_EQ(radio.snapshot(), (V{"open", "tune T01455000N", "tune T01455500N", "level"}));
+  EXPECT_EQ(tunings_and_levels(), (V{"open", "tune T01455000N", "tune T01455500N", "level"}));
 
   // The radio starts on a request, then the program moves on before it answers.
   radio.set_shut(true);
@@ -124,7 +131,7 @@ TEST_F(RigPortTest, RefusedAndInvalidChannelsAnswerNoSignalUnmeasured) {
   send("T0145.500.0N");
   EXPECT_EQ(ask_patiently(), 'D');
   EXPECT_EQ(port->line_error(), "");
-  EXPECT_EQ(radio.snapshot(), (V{"open", "tune T19500000N", "tune T01455000N", "level"}));
+  EXPECT_EQ(tunings_and_levels(), (V{"open", "tune T19500000N", "tune T01455000N", "level"}));
 }
 
 // Guards against a rig slower than the window never being heard: the program asks again after
@@ -142,7 +149,7 @@ TEST_F(RigPortTest, SlowReadingAnswersTheNewestRequestOnItsChannel) {
   send("Y");
   radio.set_shut(false);
   EXPECT_EQ(read_patiently(), 'J');
-  EXPECT_EQ(radio.snapshot(), (V{"open", "tune T01455000N", "level"})) << "one reading for the three";
+  EXPECT_EQ(tunings_and_levels(), (V{"open", "tune T01455000N", "level"})) << "one reading for the three";
 }
 
 // Guards against one refused reading silencing the channel for good (the meter never tunes
@@ -226,6 +233,50 @@ TEST_F(RigPortTest, SlowOpenLetsTheProgramGoOnAndSaysSo) {
   radio.set_shut(false);
   EXPECT_TRUE(eventually([&] { return port->line_error().empty(); })) << port->line_error();
   EXPECT_NE(ask_patiently(), kNoReply);
+}
+
+// Guards against a tuning leaving the radio in a mode or attenuator another program set
+// (read back once per tuning), against the read-back delaying the channel's level (a request
+// waiting goes first), and against read-backs piling up behind tunings sent in a burst.
+TEST_F(RigPortTest, EveryTuningIsReadBackOnceAfterItsLevel) {
+  make();
+  ASSERT_TRUE(port->init(0xC7));
+  radio.set_shut(true);
+  send("T0145.500.0N");
+  ASSERT_TRUE(radio.wait_held(1));
+  send("Y");
+  radio.set_shut(false);
+  EXPECT_NE(read_patiently(), kNoReply);
+  EXPECT_TRUE(eventually([&] { return radio.snapshot().size() == 4; }));
+  EXPECT_EQ(radio.snapshot(), (V{"open", "tune T01455000N", "level", "keep T01455000N"}));
+
+  radio.set_shut(true);
+  send("R0145.525.0U");
+  ASSERT_TRUE(radio.wait_held(1));
+  send("R0145.550.0U");
+  send("R0145.575.0U");
+  radio.set_shut(false);
+  EXPECT_TRUE(eventually([&] { return radio.snapshot().size() == 7; }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // a stray call would show now
+  EXPECT_EQ(radio.snapshot(), (V{"open", "tune T01455000N", "level", "keep T01455000N", "tune R01455250U",
+                                 "tune R01455750U", "keep R01455750U"}));
+}
+
+// Guards against a read-back that found the radio gone passing unseen, or one the radio
+// refused breaking the line.
+TEST_F(RigPortTest, ReadBackOutcomesAreSaid) {
+  make();
+  ASSERT_TRUE(port->init(0xC7));
+  radio.script([](auto& r) { r.keep_outcomes = {{radio::Outcome::refused, "La radio rifiuta il modo USB: x"}}; });
+  send("T0145.500.0U");
+  EXPECT_TRUE(eventually([&] { return port->line_error() == "La radio rifiuta il modo USB: x"; }))
+      << port->line_error();
+  EXPECT_FALSE(port->line_broken());
+  EXPECT_NE(ask_patiently(), kNoReply) << "the channel is still measured";
+  radio.script([](auto& r) { r.keep_outcomes = {{radio::Outcome::lost, "IO error"}}; });
+  send("T0145.525.0U");
+  EXPECT_TRUE(eventually([&] { return port->line_broken(); }));
+  EXPECT_EQ(port->line_error(), "La radio (QVN_COM1=hamlib:1) non risponde: IO error");
 }
 
 // Guards against a program's end waiting as long as a radio call takes (Hamlib holds an open
