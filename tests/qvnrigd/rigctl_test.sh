@@ -61,6 +61,9 @@ rigd_poll 20 rigd_log_has "collegato (2 di 16)" || rigd_fail "the two sessions a
 has() { grep -qxF -- "$2" "$RIGD_DIR/$1"; }
 echo "F 145500000" >&7
 echo "M FM 0" >&8
+# The sessions are two programs: b's reading must come after a's tuning, not race it.
+rigd_poll 20 grep -q "^F 145500000" "$RIGD_DIR/a.out" || rigd_fail "session a: $(cat "$RIGD_DIR/a.out")"
+rigd_poll 20 grep -q "^M FM 0" "$RIGD_DIR/b.out" || rigd_fail "session b: $(cat "$RIGD_DIR/b.out")"
 echo "f" >&7
 echo "l STRENGTH" >&8
 rigd_poll 20 has a.out "f 145500000" || rigd_fail "session a: $(cat "$RIGD_DIR/a.out")"
