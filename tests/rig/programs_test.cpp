@@ -116,13 +116,19 @@ TEST_P(RigProgram, RangeScannerLeavesTheRigOnEachChannelInTurn) {
     }
     probe->replies.clear();
     env.keys.type(keys_for(c.mode, "0145000", c.att, "0145100", "25"));
-    GoOnAtHits go_on;
-    // ESC once the rig has been on the five channels and back on the first.
-    probe->on_reply = [&] {
-      if (frequencies().size() == 6) platform::inject_key(key::Esc);
-    };
-    f1f2('S');
-    probe->on_reply = nullptr;
+    bool ended = false;
+    {
+      GoOnAtHits go_on;
+      // ESC once the rig has been on the five channels and back on the first.
+      probe->on_reply = [&] {
+        if (!ended && frequencies().size() == 6) platform::inject_key(key::Esc);
+        ended = ended || frequencies().size() == 6;
+      };
+      f1f2('S');
+      probe->on_reply = nullptr;
+    }
+    // An ENTER given at a hit's prompt that the ESC ended stays queued: not for the next row.
+    while (platform::key_waiting()) platform::read_key();
     const std::vector<freq_t> want = {145000000, 145025000, 145050000, 145075000, 145100000, 145000000};
     EXPECT_EQ(frequencies(), want);
     for (const State& s : states()) {
@@ -191,14 +197,18 @@ TEST_P(RigProgram, RangeScannerGoesOnPastChannelsTheRigRefuses) {
     }
     probe->replies.clear();
     env.keys.type(keys_for('N', c.f1, 'N', c.f2, "25"));
-    GoOnAtHits go_on;
-    bool said = false;
-    probe->on_reply = [&] {
-      said = said || env.row(25).find("La radio non riceve questa frequenza") != std::string::npos;
-      if (frequencies().size() == c.want.size()) platform::inject_key(key::Esc);
-    };
-    f1f2('S');
-    probe->on_reply = nullptr;
+    bool said = false, ended = false;
+    {
+      GoOnAtHits go_on;
+      probe->on_reply = [&] {
+        said = said || env.row(25).find("La radio non riceve questa frequenza") != std::string::npos;
+        if (!ended && frequencies().size() == c.want.size()) platform::inject_key(key::Esc);
+        ended = ended || frequencies().size() == c.want.size();
+      };
+      f1f2('S');
+      probe->on_reply = nullptr;
+    }
+    while (platform::key_waiting()) platform::read_key();  // an ENTER the ESC left queued
     EXPECT_EQ(frequencies(), c.want);
     EXPECT_TRUE(said) << "row 25 said why at the refused channels";
     for (int16_t v : probe->replies) EXPECT_TRUE(is_level(v)) << v;
