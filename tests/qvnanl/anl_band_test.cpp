@@ -93,3 +93,29 @@ TEST_F(AnlTest, EscEndsABandSweepAtTheNextHop) {
   EXPECT_EQ(m.stops_asked, 3);
   EXPECT_FALSE(env.exists("qvnanl.csv")) << "no sweep was finished";
 }
+
+// Guards against the band sweep's keys behaving otherwise than the sweep channel by channel:
+// P typed during the measurement pauses the drawing until a key, and the sweep then ends; ENTER
+// after it sweeps again, from a measurement of its own.
+TEST_F(AnlTest, BandSweepPausesOnPAndRepeatsOnEnter) {
+  type_form({});
+  type_at(kAfterSweep, "\r");
+  type_at(2 * kAfterSweep, "\x1b");
+  BandSim& banda = install<BandSim>(piano());
+  banda.meter().per_hop = 30;
+  banda.meter().on_hop = [](SimBandMeter& m) {
+    if (m.runs.size() == 1 && m.hops == 2) {
+      platform::inject_key(platform::key_for_char('P'));
+      platform::inject_key(platform::key::Enter);
+    }
+  };
+  bool pausa = false;
+  platform::set_key_pump([&] { pausa = pausa || env.row(25).find("PAUSA .... ENTER per proseguire") != std::string::npos; });
+  ASSERT_EQ(run(), 0);
+  platform::set_key_pump(nullptr);
+  EXPECT_TRUE(pausa) << "the pause was said";
+  ASSERT_EQ(banda.meter().runs.size(), 2u) << "one measurement a sweep";
+  EXPECT_EQ(banda.meter().runs[1].first, 1450000) << "the repeat starts again at the start";
+  const std::string csv = env.read("qvnanl.csv");
+  EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 102) << "both sweeps ran to their end";
+}
