@@ -119,8 +119,10 @@ class TermiosPort : public SerialPort {
 
   void write_data(uint8_t b) override {
     if (!usable()) return;
-    // The holding register: the byte waits until the line has sent the previous one.
-    sleep_until_ns(line_free_ns_);
+    // The holding register: the byte's slot on the line is when the line has sent the previous
+    // one, or now if it is idle; a wake-up that comes late moves no slot after it.
+    int64_t slot = std::max(mono_ns(), line_free_ns_);
+    sleep_until_ns(slot);
     tcflush(fd_, TCIFLUSH);  // what came before this byte answers nothing it asks
     reg_ = kNoReply;
     const int64_t give_up = mono_ns() + kStuckNs;
@@ -129,13 +131,14 @@ class TermiosPort : public SerialPort {
       if (w == 1) break;
       if (w < 0 && errno == EINTR) continue;
       if (w < 0 && errno != EAGAIN) return broken(errno);
+      slot = give_up;  // the line held the byte back: its slot is when it went
       pollfd p{fd_, POLLOUT, 0};
       const int64_t left = give_up - mono_ns();
       if (left <= 0) return broken(EAGAIN);
       if (poll(&p, 1, static_cast<int>(left / 1000000 + 1)) > 0 && (p.revents & (POLLHUP | POLLERR)))
         return broken(0);
     }
-    line_free_ns_ = std::max(mono_ns(), line_free_ns_) + char_ns_;
+    line_free_ns_ = std::min(slot, mono_ns()) + char_ns_;
   }
 
   void write_modem(uint8_t v) override {
