@@ -72,11 +72,12 @@ shown_after() {  # START TEXT
 gone() { while [[ "$(e2e_screen)" == *"$1"* ]]; do :; done; }
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 ms() { awk -v u="$1" 'BEGIN { printf "%.1f", u / 1000 }'; }
-report() {  # WHAT OURS_FILE BASE_NAME BASE_FILE GOAL
+report() {  # WHAT OURS_FILE BASE_NAME BASE_FILE GOAL ("-": none)
   local a b
   a="$(median <"$2")" b="$(median <"$4")"
   awk -v w="$1" -v a="$a" -v b="$b" -v n="$3" -v g="$5" 'BEGIN {
-    printf "%-34s %9.1f ms   %-16s %9.1f ms   ratio %6.2f (goal <= %s)\n", w, a / 1000, n, b / 1000, a / b, g }'
+    printf "%-34s %9.1f ms   %-16s %9.1f ms   ratio %6.2f (%s)\n", w, a / 1000, n, b / 1000, a / b,
+      g == "-" ? "no goal: the picker is in it" : "goal <= " g }'
 }
 out="$E2E_DIR/times"
 mkdir -p "$out"
@@ -182,8 +183,8 @@ for ((i = 0; i < runs; i++)); do
   done
 done
 
-report "viewer End, $((view_records / 1000000))M records" "$out/end" "less G" "$out/less_g" 2
-report "viewer command to End, $((view_records / 1000000))M" "$out/command" "less +G" "$out/less_cmd" 2
+report "viewer End, $((view_records / 1000))k records" "$out/end" "less G" "$out/less_g" 2
+report "viewer command to End, $((view_records / 1000))k" "$out/command" "less +G" "$out/less_cmd" -
 report "ORDINA, $((records / 1000))k records" "$out/ordina" "LC_ALL=C sort" "$out/sort" 1.5
 for ((k = 0; k < ${#texts[@]}; k++)); do
   hits=$(grep -cF -- "${texts[k]}" "$E2E_DIR/lib/orig.txt")

@@ -75,8 +75,10 @@ int Input::hold_standard_input() {
 int Input::read(uint64_t at, char* p, size_t n, size_t& got) {
   got = 0;
   if (in_memory_) {
-    if (at < memory_.size()) got = std::min(n, memory_.size() - static_cast<size_t>(at));
-    std::memcpy(p, memory_.data() + at, got);
+    if (at < memory_.size()) {
+      got = std::min(n, memory_.size() - static_cast<size_t>(at));
+      std::memcpy(p, memory_.data() + at, got);
+    }
     return 0;
   }
   if (int e = platform::files().pread(fd_, p, n, static_cast<off_t>(at), got)) return e;
