@@ -44,8 +44,9 @@ const Mode& mode_by_letter(char letter) {
   return m ? *m : modes::kModes[0];
 }
 
-// Hamlib's level bits for the two levels the receiver has.
-constexpr uint64_t kLevelAtt = 1ull << 1, kLevelStrength = 1ull << 30;
+// Hamlib's level bits for the two levels the receiver has, and its function bit for MUTE,
+// which the receiver reads as off.
+constexpr uint64_t kLevelAtt = 1ull << 1, kLevelStrength = 1ull << 30, kFuncMute = 1ull << 17;
 
 // Level names Hamlib's clients may ask for: the receiver has none of them but ATT and
 // STRENGTH, so these are "not available" rather than "invalid".
@@ -534,7 +535,8 @@ Protocol::Result Protocol::dump_state(const Args&) {
   s += "0\n0\n0\n0\n";  // RIT, XIT, IF shift, announces
   s += "\n";            // no preamplifier
   s += std::to_string(kAttDb) + " \n";
-  std::snprintf(line, sizeof line, "0x0\n0x0\n0x%llx\n0x%llx\n0x0\n0x0\n",
+  std::snprintf(line, sizeof line, "0x%llx\n0x0\n0x%llx\n0x%llx\n0x0\n0x0\n",
+                static_cast<unsigned long long>(kFuncMute),
                 static_cast<unsigned long long>(kLevelAtt | kLevelStrength),
                 static_cast<unsigned long long>(kLevelAtt));
   s += line;

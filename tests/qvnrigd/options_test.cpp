@@ -34,10 +34,10 @@ Outcome run(std::vector<std::string> args) {
 TEST(QvnrigdOptions, ShortLongAndEqualsFormsSetTheSameOptions) {
   // The forms rigctld's users type (-t, -T) must mean what the long ones do.
   const std::vector<std::vector<std::string>> forms = {
-      {"-d", "sim", "-D", "20", "-T", "0.0.0.0", "-t", "4533"},
-      {"--device", "sim", "--delay", "20", "--listen", "0.0.0.0", "--port", "4533"},
-      {"--device=sim", "--delay=20", "--listen=0.0.0.0", "--port=4533"},
-      {"-dsim", "-D20", "-T0.0.0.0", "-t4533"},
+      {"-d", "sim", "-D", "20", "-T", "0.0.0.0", "-t", "4533", "-i", "5"},
+      {"--device", "sim", "--delay", "20", "--listen", "0.0.0.0", "--port", "4533", "--idle", "5"},
+      {"--device=sim", "--delay=20", "--listen=0.0.0.0", "--port=4533", "--idle=5"},
+      {"-dsim", "-D20", "-T0.0.0.0", "-t4533", "-i5"},
   };
   for (const auto& f : forms) {
     std::vector<std::string> args = {"qvnrigd"};
@@ -51,6 +51,7 @@ TEST(QvnrigdOptions, ShortLongAndEqualsFormsSetTheSameOptions) {
     EXPECT_EQ(o->delay_ms, 20);
     EXPECT_EQ(o->listen, "0.0.0.0");
     EXPECT_EQ(o->port, 4533);
+    EXPECT_EQ(o->idle_s, 5);
   }
   std::string why;
   char name[] = "qvnrigd";
@@ -60,6 +61,7 @@ TEST(QvnrigdOptions, ShortLongAndEqualsFormsSetTheSameOptions) {
   EXPECT_EQ(d->delay_ms, 7);
   EXPECT_EQ(d->listen, "127.0.0.1");  // loopback only unless asked
   EXPECT_EQ(d->port, 4532);
+  EXPECT_EQ(d->idle_s, 60);
 }
 
 TEST(QvnrigdOptions, UsageErrorsAreOneLineAndTheHint) {
@@ -68,6 +70,7 @@ TEST(QvnrigdOptions, UsageErrorsAreOneLineAndTheHint) {
       {"--delay", "0"},  {"--delay", "101"}, {"-D", "7ms"},   {"--port", "65536"},
       {"-t", "-1"},      {"--port"},         {"--bogus"},     {"stray"},
       {"--help=yes"},    {"-d", ""},         {"--listen="},   {"-x"},
+      {"--idle", "-1"},  {"--idle", "86401"}, {"-i", "1m"},   {"--idle"},
   };
   for (const auto& args : bad) {
     SCOPED_TRACE(args[0]);

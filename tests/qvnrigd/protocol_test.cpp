@@ -349,6 +349,7 @@ TEST(QvnrigdProtocol, DumpStateHasTheLayoutNetrigctlReads) {
   EXPECT_EQ(lines[14], "0 0");
   EXPECT_EQ(lines[19], "");    // no preamplifier
   EXPECT_EQ(lines[20], "10 ");  // attenuator
+  EXPECT_EQ(lines[21], "0x20000");     // get function: MUTE
   EXPECT_EQ(lines[23], "0x40000002");  // get level: STRENGTH, ATT
   EXPECT_EQ(lines[24], "0x2");         // set level: ATT
   EXPECT_EQ(lines.back(), "done");

@@ -43,8 +43,10 @@ expect_line T0007.090.0L
 expect_out "-18" l STRENGTH
 expect_out "-54" F 300000000 l STRENGTH  # nothing there: below S1
 
-# A receiver does not transmit: PTT on is refused with RIG_ENAVAIL (-11), PTT reads 0.
+# A receiver does not transmit: PTT on is refused with RIG_ENAVAIL (-11), PTT reads 0; it
+# does not mute either, and says so when asked.
 expect_out "0" t
+expect_out "0" u MUTE
 rigd_rigctl T 1 >"$RIGD_DIR/ptt.out" 2>&1
 grep -q "Feature not available" "$RIGD_DIR/ptt.out" || rigd_fail "T 1 was not refused: $(cat "$RIGD_DIR/ptt.out")"
 rigd_poll 10 rigd_log_has '"T 1" (RPRT -11)' || rigd_fail "the refused T 1 was not logged"
