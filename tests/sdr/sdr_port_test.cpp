@@ -51,6 +51,18 @@ class Port : public ::testing::Test {
     return '?';
   }
 
+  // The recording once it holds more than `n` samples (a loaded machine plays late), or as it
+  // is after a generous deadline.
+  std::vector<int16_t> audio_beyond(size_t n) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    std::vector<int16_t> s = audio->samples();
+    while (s.size() <= n && std::chrono::steady_clock::now() < end) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      s = audio->samples();
+    }
+    return s;
+  }
+
   sdrtest::FakeControl ctl;
   platform::RecordingAudio* audio = nullptr;
   std::unique_ptr<sdr::SdrPort> port;
@@ -174,16 +186,15 @@ TEST_F(Port, TheAudioCarriesTheToneBehindTheSquelch) {
   // closed, or plays when switched off.
   open({.emitters = {{145.050e6, 'N', kK}}});
   ASSERT_EQ(level_at("T0145.050.0N"), 'K');
-  std::this_thread::sleep_for(std::chrono::milliseconds(600));
-  std::vector<int16_t> heard = audio->samples();
+  // 0.6 s of audio, the last 0.2 s of it past the filters' start.
+  std::vector<int16_t> heard = audio_beyond(platform::kAudioRate * 6 / 10);
   ASSERT_GT(heard.size(), 9600u);
   heard.erase(heard.begin(), heard.end() - 9600);
   EXPECT_NEAR(sdrtest::tone_hz(heard, platform::kAudioRate), 1000, 20);
 
   ASSERT_EQ(level_at("T0145.150.0N"), '%');
   const size_t at = audio->samples().size();
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  const std::vector<int16_t> all = audio->samples();
+  const std::vector<int16_t> all = audio_beyond(at + platform::kAudioRate * 3 / 10);
   ASSERT_GT(all.size(), at + 4800);
   // The filters' and the squelch's memory of the carrier is gone within 20 ms.
   for (size_t i = at + 960; i < all.size(); ++i) ASSERT_EQ(all[i], 0) << "sample " << i;
