@@ -2,7 +2,8 @@
 // SDL_QueueAudio. While SDL looks for a device its sound libraries may write to standard
 // error, which is the terminal the screens are drawn on: that is sent to /dev/null meanwhile.
 // SDL's "dummy" driver, which plays nothing, counts as no device unless SDL_AUDIODRIVER asked
-// for it.
+// for it. SDL frees its state for a thread (the error text) only for threads it made; these
+// calls come from any thread, so each gives that state back before it returns.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -43,11 +44,21 @@ class QuietStderr {
   int saved_ = -1;
 };
 
+// For the life of the object, then SDL's state for the calling thread freed.
+class ThreadStateRelease {
+ public:
+  ThreadStateRelease() = default;
+  ~ThreadStateRelease() { SDL_TLSCleanup(); }
+  ThreadStateRelease(const ThreadStateRelease&) = delete;
+  ThreadStateRelease& operator=(const ThreadStateRelease&) = delete;
+};
+
 class SdlAudio : public AudioOut {
  public:
   ~SdlAudio() override { close(); }
 
   std::string open() override {
+    ThreadStateRelease release;  // after the texts returned are made
     std::lock_guard<std::mutex> lk(mu_);
     if (device_ != 0) return {};
     QuietStderr quiet;
@@ -74,6 +85,7 @@ class SdlAudio : public AudioOut {
   }
 
   void close() override {
+    ThreadStateRelease release;
     std::lock_guard<std::mutex> lk(mu_);
     if (device_ != 0) SDL_CloseAudioDevice(device_);
     device_ = 0;
@@ -82,6 +94,7 @@ class SdlAudio : public AudioOut {
   }
 
   void play(const int16_t* samples, size_t n) override {
+    ThreadStateRelease release;
     std::lock_guard<std::mutex> lk(mu_);
     if (device_ == 0) return;
     constexpr Uint32 kMaxBytes = kAudioRate / 1000 * kMaxQueuedMs * sizeof(int16_t);
