@@ -30,11 +30,17 @@ RIGD_PID=""
 # The last started first, each gone before the next: no client is left to reopen qvnsim's
 # link once qvnsim has removed it.
 rigd_cleanup() {
-  local i
+  local i pid
   for ((i = ${#RIGD_PIDS[@]} - 1; i >= 0; i--)); do
-    kill "${RIGD_PIDS[i]}" 2>/dev/null
-    kill -CONT "${RIGD_PIDS[i]}" 2>/dev/null  # a stopped one takes its TERM only then
-    wait "${RIGD_PIDS[i]}" 2>/dev/null
+    pid="${RIGD_PIDS[i]}"
+    # A stopped one takes its TERM only once continued. One that runs gets no CONT: that would
+    # cancel the stop a sanitizer build's leak check sends itself as the program ends, and the
+    # check would wait for it for ever.
+    case "$(ps -o stat= -p "$pid" 2>/dev/null)" in
+      T*) kill "$pid" 2>/dev/null; kill -CONT "$pid" 2>/dev/null ;;
+      *) kill "$pid" 2>/dev/null ;;
+    esac
+    wait "$pid" 2>/dev/null
   done
   rm -rf "$RIGD_DIR"
 }
