@@ -137,6 +137,7 @@ std::string ReceiverLink::open() {
   perso_ = true;  // a port opened afresh: the receiver's tuning is not known
   owed_ = gave_up_ = silent_ = false;
   allowance_us_ = kAllowanceMs * 1000;
+  line_free_us_ = 0;  // an idle line
   platform::SerialPort& p = port();
   std::string err = p.init(static_cast<uint8_t>(data & 0xFF)) ? std::string() : p.error();
   state_ = state_of(p);

@@ -68,6 +68,7 @@ struct RigPort::Core {
   std::unique_ptr<Radio> radio_;
   std::string path_;  // the rig's serial device, when it has one
   platform::DeviceIdentity identity_;  // what path_ led to at the last open (the worker's)
+  platform::DeviceHold hold_;          // that device, while Hamlib may use it (the worker's)
 
   mutable std::mutex mu_;
   std::condition_variable work_cv_;   // the worker waits for work
@@ -247,13 +248,17 @@ void RigPort::Core::open_radio(std::unique_lock<std::mutex>& lk, bool for_init) 
   // Opened again by itself, the rig's path must still lead to its own device before Hamlib
   // sets it up and writes to it (platform::DeviceIdentity); the operator's own start or
   // port change takes what the path leads to.
+  // The device is held open meanwhile, so Hamlib, opening the path again by itself, cannot
+  // meet another program's device under the same number.
   radio_->close();
+  hold_ = platform::DeviceHold{};
   const platform::DeviceIdentity now = platform::DeviceIdentity::of(path_);
   Outcome o{Outcome::lost, now.known() ? "ora porta a un altro dispositivo"
                                        : platform::serial_open_reason(path_, ENOENT)};
   if (for_init || identity_.admits(now)) {
     if (for_init) identity_ = now;
-    o = radio_->open();
+    if (now.known()) hold_ = platform::DeviceHold::of(path_, now);
+    if (!now.known() || hold_.held()) o = radio_->open();
     if (o.kind == Outcome::ok) identity_ = now;
   }
   lk.lock();

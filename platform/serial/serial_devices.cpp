@@ -275,6 +275,26 @@ bool DeviceIdentity::is_open_on(int fd) const {
   return known_ && fstat(fd, &st) == 0 && entry_of<Entry>(st) == device_;
 }
 
+DeviceHold DeviceHold::of(const std::string& path, const DeviceIdentity& id) {
+  DeviceHold h;
+  h.fd_ = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (h.fd_ >= 0 && !id.is_open_on(h.fd_)) h = DeviceHold{};
+  return h;
+}
+
+DeviceHold& DeviceHold::operator=(DeviceHold&& o) noexcept {
+  if (this != &o) {
+    if (fd_ >= 0) close(fd_);
+    fd_ = o.fd_;
+    o.fd_ = -1;
+  }
+  return *this;
+}
+
+DeviceHold::~DeviceHold() {
+  if (fd_ >= 0) close(fd_);
+}
+
 bool DeviceIdentity::admits(const DeviceIdentity& now) const {
   if (!known_) return true;
   if (!now.known_) return false;

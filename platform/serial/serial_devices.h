@@ -43,6 +43,24 @@ class DeviceIdentity {
   };
   Entry name_, device_;
 };
+// A device held open, never configured, read or written, so that its number cannot be handed
+// to another program while a library that opens the path itself (Hamlib) uses it, however
+// often that library opens it again.
+class DeviceHold {
+ public:
+  DeviceHold() = default;
+  // Holds the device `id` says `path` leads to; holds nothing when the path now leads elsewhere.
+  static DeviceHold of(const std::string& path, const DeviceIdentity& id);
+  DeviceHold(DeviceHold&& o) noexcept : fd_(o.fd_) { o.fd_ = -1; }
+  DeviceHold& operator=(DeviceHold&& o) noexcept;
+  DeviceHold(const DeviceHold&) = delete;
+  DeviceHold& operator=(const DeviceHold&) = delete;
+  ~DeviceHold();
+  bool held() const { return fd_ >= 0; }
+
+ private:
+  int fd_ = -1;
+};
 // The text for a line that stays broken because its path now leads to another device.
 std::string serial_elsewhere_error(int port, const std::string& device);
 
