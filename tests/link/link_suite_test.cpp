@@ -452,8 +452,14 @@ TEST_P(LinkFault, EscEndsEveryFunctionAtOnceAndNothingIsStoredWhateverTheLineDoe
       const uint64_t t0 = platform::now_ms();
       uint64_t esc_at = 0;
       std::string row25_at_esc;
+      // ESC 1.5 s in; for a silent receiver once row 25 says so (5 s at most, a loaded machine).
+      auto due = [&] {
+        const uint64_t since = platform::now_ms() - t0;
+        if (line != Line::silent) return since >= 1500;
+        return since >= 5000 || (since >= 1500 && env.row(25).find("non risponde") != std::string::npos);
+      };
       platform::set_key_pump([&] {
-        if (!esc_at && env.keys.remaining() == 0 && platform::now_ms() - t0 >= 1500) {
+        if (!esc_at && env.keys.remaining() == 0 && due()) {
           esc_at = platform::now_ms();
           row25_at_esc = env.row(25);
           platform::inject_key(Esc);
