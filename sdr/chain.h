@@ -102,6 +102,8 @@ class Chain {
   void set_audio(bool on) { audio_on_ = on; }
   const ModeFigures& mode() const { return *mode_; }
   const PathDesign& design() const { return main_->design(); }
+  // How long the filters take to fill after select() or reset(), s of the stream.
+  double fill_s() const { return static_cast<double>(main_->fill()) / main_->design().channel_rate_hz; }
 
   struct Output {
     Power channel;  // this block's channel samples past the fill

@@ -124,6 +124,8 @@ bool SdrPort::line_broken() const {
   return !device_ || line_ == Line::down;
 }
 
+SdrPort::Counts SdrPort::counts() const { return {retunes_.load(), second_readings_.load()}; }
+
 std::string SdrPort::note_text() const {
   if (note_.empty() || !note_shown_) return {};
   return Clock::now() - *note_shown_ < milliseconds(kNoteMs) ? note_ : std::string();
@@ -247,6 +249,7 @@ bool SdrPort::retune(double centre_hz) {
   if (!device_->tune(centre_hz / correction_, actual).empty()) return false;
   centre_hz_ = actual * correction_;
   centre_known_ = true;
+  ++retunes_;
   valid_from_ns_ = std::max(valid_from_ns_, device_now_ns() + ns_of(kSettleMs / 1000.0));
   return true;
 }
@@ -349,6 +352,7 @@ bool SdrPort::measurement_done(double& dbfs) {
     m_.first_dbfs = reading;
     // No room on the other side (or no retune): the reading stands.
     if (place(filter_centre, -offset_hz_)) {
+      ++second_readings_;
       m_.power = Power{};
       m_.raw.clear();
       m_.mirror_done = false;

@@ -16,6 +16,7 @@
 // stops streaming is a broken line, opened again about once a second. A band measurement
 // (band_meter()) hops the device on the worker and leaves the channel to be placed again.
 #pragma once
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -56,6 +57,13 @@ class SdrPort : public platform::SerialPort {
   bool line_broken() const override;
   // Whole messages are taken at once: no pacing between the bytes.
   bool paced() const override { return false; }
+
+  // What the port has done since it was made: the device's retunes, and the levels measured a
+  // second time with the channel on the centre's other side (a suspect image).
+  struct Counts {
+    uint64_t retunes = 0, second_readings = 0;
+  };
+  Counts counts() const;
   // Many channels at once by hopping the device (sdr/band_port.h); null for a malformed name.
   platform::BandMeter* band_meter() override;
 
@@ -159,6 +167,7 @@ class SdrPort : public platform::SerialPort {
   std::chrono::steady_clock::time_point anchor_;
   long long valid_from_ns_ = 0;         // samples before this are not the channel's
   Measurement m_;
+  std::atomic<uint64_t> retunes_{0}, second_readings_{0};
   std::vector<Sample> block_;
   Chain::Output out_;
   std::vector<int16_t> pcm_;
