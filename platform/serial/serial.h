@@ -1,6 +1,8 @@
 // The UART stand-in. Ports are 0 (COM_1, registers 0x3F8/0x3FC) and 1 (COM_2, 0x2F8/0x2FC);
 // each maps to a device named by QVN_COM1 / QVN_COM2 (defaults /dev/ttyS0, /dev/ttyS1). Names
 // claimed by a registered backend ("sim", ...) are made by it; any other is a termios device.
+// A port moves bytes and says the line's state; how long a reply may take is the caller's (the
+// receiver link's): a read waits until the time it is given on the platform clock.
 #pragma once
 #include <cstdint>
 #include <functional>
