@@ -83,7 +83,8 @@ sdr::ReadResult FakeDevice::read(sdr::Sample* out, size_t n, int timeout_ms) {
   for (size_t i = 0; i < n; ++i) out[i] = 0;
   std::vector<sdr::Sample> v(n);
   for (Voice& voice : voices_) {
-    const double d = voice.image ? centre - voice.hz : voice.hz - centre;
+    const double lo = centre * (1 + o_.crystal_ppm * 1e-6);
+    const double d = voice.image ? lo - voice.hz : voice.hz - lo;
     if (std::abs(d) > kRate / 2) continue;
     const float amp = static_cast<float>(std::sqrt(std::pow(10.0, (voice.dbfs + gain - 40) / 10)));
     for (size_t i = 0; i < n; ++i) v[i] = voice.table[(next_ + i) % kTonePeriod] * amp;

@@ -1,7 +1,8 @@
 // A device for the port's tests, streaming in real time as a dongle does: carriers at their
 // frequencies (at tuner gain 40 dB; the gain shifts them), noise, the centre spur and each
 // carrier's image mirrored about the centre 40 dB down. A retune shows in the samples from its
-// time plus `settle_ms` on; before that they are the old tuning's. It can be made to stream
+// time plus `settle_ms` on; before that they are the old tuning's. Its crystal may be off, and
+// it cannot correct that itself. It can be made to stream
 // without sample times, to refuse to open, or to stop streaming (a dongle pulled out).
 #pragma once
 #include <atomic>
@@ -28,6 +29,7 @@ struct FakeOptions {
   double noise_dbfs = -125;  // over the whole capture
   double spur_dbfs = -40;
   double image_db = -40;
+  double crystal_ppm = 0;  // the tuner's oscillator runs this fast, uncorrected by the device
 };
 
 // What the test sees of the device, shared with it.

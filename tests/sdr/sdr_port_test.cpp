@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 
 #include "platform/audio/audio.h"
@@ -128,25 +129,33 @@ TEST_F(Port, AChannelOutsideTheDevicesRangeAnswersNoSignalAndSaysWhy) {
   EXPECT_EQ(port->line_error(), "");
 }
 
-TEST_F(Port, TheAttenuatorAndTheCalibrationMoveTheLevel) {
-  // Guards against an attenuator that changes nothing, and a calibration added the wrong way.
+TEST_F(Port, TheGainTheAttenuatorTheCalibrationAndTheCorrectionMoveTheLevel) {
+  // Guards against a setting that changes nothing or works the wrong way: an attenuator or a
+  // gain not sent, a calibration added the wrong way, a crystal's error corrected backwards.
   struct Row {
     const char* name;
+    const char* settings;
     const char* cmd;
-    double cal;
+    double crystal_ppm;
     double want_dbfs;
   };
   const Row rows[] = {
-      {"plain", "T0145.050.0N", 0, kK},
-      {"attenuator", "R0145.050.0N", 0, kK - sdr::kAttenuatorDb},
-      {"calibration +12", "T0145.050.0N", 12, kK + 12},
-      {"calibration -12", "T0145.050.0N", -12, kK - 12},
+      {"plain", "", "T0145.050.0C", 0, kK},
+      {"attenuator", "", "R0145.050.0C", 0, kK - sdr::kAttenuatorDb},
+      {"gain 30", "gain=30", "T0145.050.0C", 0, kK - 10},
+      {"automatic gain", "gain=auto", "T0145.050.0C", 0, kK},
+      {"automatic gain, attenuator", "gain=auto", "R0145.050.0C", 0, kK - sdr::kAttenuatorDb},
+      {"calibration +12", "cal=12", "T0145.050.0C", 0, kK + 12},
+      {"calibration -12", "cal=-12", "T0145.050.0C", 0, kK - 12},
+      {"crystal 20 ppm fast, uncorrected", "", "T0145.050.0C", 20, -300},
+      {"crystal 20 ppm fast, corrected", "ppm=20", "T0145.050.0C", 20, kK},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
     sdr::Settings s;
-    s.calibration_db = r.cal;
-    open({.emitters = {{145.050e6, 'N', kK}}}, s);
+    std::string why;
+    ASSERT_TRUE(sdr::parse_settings(std::string("sdr:") + r.settings, s, why)) << why;
+    open({.emitters = {{145.050e6, 'C', kK}}, .crystal_ppm = r.crystal_ppm}, s);
     EXPECT_EQ(level_at(r.cmd), sdr::level_letter(r.want_dbfs));
     port.reset();
   }
@@ -198,6 +207,19 @@ TEST_F(Port, TheAudioCarriesTheToneBehindTheSquelch) {
   ASSERT_GT(all.size(), at + 4800);
   // The filters' and the squelch's memory of the carrier is gone within 20 ms.
   for (size_t i = at + 960; i < all.size(); ++i) ASSERT_EQ(all[i], 0) << "sample " << i;
+  port.reset();
+
+  // A squelch letter above the carrier's: silence.
+  sdr::Settings high;
+  high.squelch = 'L';
+  open({.emitters = {{145.050e6, 'N', kK}}}, high);
+  const size_t before = audio->samples().size();
+  ASSERT_EQ(level_at("T0145.050.0N"), 'K');
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const std::vector<int16_t> squelched = audio->samples();
+  ASSERT_GT(squelched.size(), before + 4800);
+  EXPECT_TRUE(std::all_of(squelched.begin() + static_cast<std::ptrdiff_t>(before), squelched.end(),
+                          [](int16_t v) { return v == 0; }));
   port.reset();
 
   sdr::Settings off;
