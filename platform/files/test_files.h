@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/files/files.h"
+#include "platform/files/file_system.h"
 
 namespace platform {
 

@@ -425,6 +425,23 @@ TEST(TempFiles, RemovedOnHangUpAndAfterAKill) {
   }
 }
 
+TEST(Appending, ANewFileHasItsFolderSyncedWhenItIsMade) {
+  // Guards against a file the suite makes by appending (QVNTMP.TMP, a new database) being
+  // lost whole by a power loss after its first line: its name is on the medium only once
+  // its folder is synced.
+  TestEnv env;
+  std::vector<std::string> synced;
+  env.files.before = [&](platform::FileOp op, const std::string& path) {
+    if (op == platform::FileOp::Sync) synced.push_back(path);
+  };
+  EXPECT_EQ(platform::append_file("QVNTMP.TMP", "T0145.500.0N 1\r\n"), 0);
+  EXPECT_EQ(synced, (std::vector<std::string>{".", "QVNTMP.TMP"}));
+  synced.clear();
+  EXPECT_EQ(platform::append_file("qvntmp.tmp", "T0145.525.0N 2\r\n"), 0);
+  EXPECT_EQ(synced, std::vector<std::string>{"QVNTMP.TMP"});  // the name is there already
+  EXPECT_EQ(env.read("QVNTMP.TMP"), "T0145.500.0N 1\r\nT0145.525.0N 2\r\n");
+}
+
 // ---- the test file system ----
 
 TEST(TestFiles, ChosenCallsFailAndNothingIsLost) {

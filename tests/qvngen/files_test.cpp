@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/files/names.h"
 #include "tests/qvngen/gen_test_util.h"
 
 using namespace gentest;
