@@ -16,6 +16,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 
@@ -82,9 +83,11 @@ struct EnvVar {
   }
 };
 
+// A scratch folder of the test's own; one that cannot be made fails the test.
 std::filesystem::path temp_dir() {
   std::string tmpl = (std::filesystem::temp_directory_path() / "qvnserialXXXXXX").string();
-  return mkdtemp(tmpl.data());
+  if (!mkdtemp(tmpl.data())) throw std::runtime_error("no scratch folder " + tmpl);
+  return tmpl;
 }
 
 TEST(SerialDevice, InitSetsRawLine4800Eight2WithoutFlowControl) {

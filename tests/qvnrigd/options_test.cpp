@@ -13,6 +13,7 @@
 
 #include "common/version.h"
 #include "qvnrigd/qvnrigd.h"
+#include "tests/support/scratch.h"
 
 namespace {
 
@@ -98,8 +99,8 @@ TEST(QvnrigdOptions, HelpAndVersion) {
 
 TEST(QvnrigdOptions, ALineOrAPortThatCannotBeHadEndsWithStatusOne) {
   // A server that cannot reach its receiver or its port must say so, not serve nothing.
-  const std::string missing =
-      (std::filesystem::temp_directory_path() / "qvnrigd-no-such-folder" / "tty").string();
+  const ScratchDir scratch("qvnrigd");
+  const std::string missing = (scratch / "no-such-folder" / "tty").string();
   Outcome r = run({"--device", missing, "--port", "0"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err.rfind("qvnrigd: ", 0), 0u) << r.err;

@@ -16,6 +16,7 @@
 
 #include "rig/device_name.h"
 #include "tests/rig/rigctld.h"
+#include "tests/support/scratch.h"
 
 namespace {
 
@@ -215,8 +216,8 @@ TEST(HamlibOpen, FailuresSayTheSystemsReasonInItalian) {
   char c;
   EXPECT_EQ(unknown.level(c).kind, Outcome::lost);
 
-  const auto dir = std::filesystem::temp_directory_path() / ("qvnrig-" + std::to_string(getpid()));
-  ASSERT_TRUE(std::filesystem::create_directories(dir));
+  const ScratchDir scratch("qvnrig");
+  const std::filesystem::path& dir = scratch.path();
   std::ofstream(dir / "plain.txt") << "x";
   // A loopback port nobody listens on: bound, never listened, then closed.
   const int s = socket(AF_INET, SOCK_STREAM, 0);
@@ -247,7 +248,6 @@ TEST(HamlibOpen, FailuresSayTheSystemsReasonInItalian) {
   }
   EXPECT_EQ(radio::open_reason({3073, (dir / "gone").string(), 0}, -RIG_ETIMEOUT, 0), "file o directory inesistente");
   EXPECT_EQ(radio::open_reason({1, "", 0}, -RIG_ETIMEOUT, ENOENT), "nessuna risposta in tempo");
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,8 +20,8 @@
 
 #include "platform/real_backends.h"
 #include "platform/serial/serial.h"
-
-extern char** environ;
+#include "tests/support/receiver_ways.h"
+#include "tests/support/scratch.h"
 
 namespace {
 
@@ -32,76 +31,7 @@ using namespace std::chrono_literals;
 // Generous limits for a loaded machine; nothing here measures speed.
 constexpr auto kPatience = 10s;
 
-// qvnsim started with arguments, its standard output and error read through pipes.
-class Qvnsim {
- public:
-  explicit Qvnsim(const std::vector<std::string>& args) {
-    int out[2], err[2];
-    if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) return;
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_adddup2(&fa, out[1], 1);
-    posix_spawn_file_actions_adddup2(&fa, err[1], 2);
-    std::vector<std::string> all{QVNSIM_PATH};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : all) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    if (posix_spawn(&pid_, QVNSIM_PATH, &fa, nullptr, argv.data(), environ) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&fa);
-    close(out[1]);
-    close(err[1]);
-    out_ = out[0];
-    err_ = err[0];
-  }
-  ~Qvnsim() {
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-    if (out_ >= 0) close(out_);
-    if (err_ >= 0) close(err_);
-  }
-
-  // The first line of standard output (the slave's name), "" if none comes.
-  std::string first_line() {
-    std::string line;
-    char c;
-    pollfd p{out_, POLLIN, 0};
-    while (poll(&p, 1, static_cast<int>(std::chrono::milliseconds(kPatience).count())) > 0 &&
-           read(out_, &c, 1) == 1 && c != '\n')
-      line += c;
-    return line;
-  }
-  // Waits for the end; the exit status, or -1 when it was killed by a signal, never started
-  // or had to be killed because it did not end by itself.
-  int wait() {
-    if (pid_ <= 0) return -1;
-    int st = 0;
-    auto end = std::chrono::steady_clock::now() + kPatience;
-    pid_t r;
-    while ((r = waitpid(pid_, &st, WNOHANG)) == 0 && std::chrono::steady_clock::now() < end)
-      std::this_thread::sleep_for(2ms);
-    if (r != pid_) return -1;  // the destructor kills it
-    pid_ = -1;
-    return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  }
-  int stop(int sig) {
-    kill(pid_, sig);
-    return wait();
-  }
-  std::string read_all(bool from_err) {
-    std::string s;
-    char buf[4096];
-    ssize_t n;
-    while ((n = read(from_err ? err_ : out_, buf, sizeof buf)) > 0) s.append(buf, static_cast<size_t>(n));
-    return s;
-  }
-
- private:
-  pid_t pid_ = -1;
-  int out_ = -1, err_ = -1;
-};
+using ways::Qvnsim;
 
 std::vector<std::string> lines_of(const fs::path& file) {
   std::ifstream in(file);
@@ -125,9 +55,6 @@ bool is_reply(uint8_t b) { return (b >= 'A' && b <= 'P') || b == '%'; }
 class QvnsimPty : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "qvnsimXXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
     link_ = dir_ / "rx";
     log_ = dir_ / "sim.log";
     if (const char* old = getenv("QVN_COM1")) old_com1_ = old;
@@ -140,7 +67,6 @@ class QvnsimPty : public ::testing::Test {
       setenv("QVN_COM1", old_com1_->c_str(), 1);
     else
       unsetenv("QVN_COM1");
-    fs::remove_all(dir_);
   }
 
   // The exchanges of the link, step by step as the main program makes them.
@@ -164,7 +90,8 @@ class QvnsimPty : public ::testing::Test {
     return 0;
   }
 
-  fs::path dir_, link_, log_;
+  ScratchDir dir_{"qvnsim"};
+  fs::path link_, log_;
   std::optional<std::string> old_com1_;
 };
 

@@ -1,3 +1,5 @@
+// The ways to the receiver and qvnsim as a program: spawned with pipes, waited for by its
+// first line, killed at the end; its log read back as the messages it was sent.
 #include "tests/support/receiver_ways.h"
 
 #include <fcntl.h>
@@ -12,6 +14,8 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <thread>
+#include <utility>
 
 #include "platform/clock/clock.h"
 #include "platform/real_backends.h"
@@ -28,7 +32,7 @@ namespace fs = std::filesystem;
 
 // Replies of the flooding device: bytes no caller takes for a level.
 constexpr char kJunk = 'Z';
-constexpr int kStartPatienceMs = 10000;
+constexpr int kPatienceMs = 10000;  // for a loaded machine; nothing here measures speed
 
 // A band plan line: FREQ (MHz, 4 decimals) MODE WIDTH LEVEL [ON OFF].
 std::string plan_text(const std::vector<sim::Emitter>& emitters) {
@@ -45,17 +49,6 @@ std::string plan_text(const std::vector<sim::Emitter>& emitters) {
   return text;
 }
 
-// The first line qvnsim prints (its slave's name) says it serves.
-bool wait_first_line(int fd) {
-  pollfd p{fd, POLLIN, 0};
-  char c;
-  while (poll(&p, 1, kStartPatienceMs) > 0) {
-    if (read(fd, &c, 1) != 1) return false;
-    if (c == '\n') return true;
-  }
-  return false;
-}
-
 // In-process, a device that floods: every read finds bytes, none of them a reply.
 class FloodPort : public platform::SerialPort {
  public:
@@ -66,6 +59,102 @@ class FloodPort : public platform::SerialPort {
 };
 
 }  // namespace
+
+Qvnsim::Qvnsim(std::vector<std::string> args) : args_(std::move(args)) { start(); }
+
+Qvnsim::~Qvnsim() {
+  kill();
+  if (out_ >= 0) close(out_);
+  if (err_ >= 0) close(err_);
+}
+
+void Qvnsim::start() {
+  int out[2], err[2];
+  if (pipe2(out, O_CLOEXEC) != 0) return;
+  if (pipe2(err, O_CLOEXEC) != 0) {
+    close(out[0]);
+    close(out[1]);
+    return;
+  }
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_adddup2(&fa, out[1], 1);
+  posix_spawn_file_actions_adddup2(&fa, err[1], 2);
+  std::vector<std::string> all{QVN_QVNSIM_PATH};
+  all.insert(all.end(), args_.begin(), args_.end());
+  std::vector<char*> argv;
+  for (auto& a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  if (posix_spawn(&pid_, QVN_QVNSIM_PATH, &fa, nullptr, argv.data(), environ) != 0) pid_ = -1;
+  posix_spawn_file_actions_destroy(&fa);
+  close(out[1]);
+  close(err[1]);
+  out_ = out[0];
+  err_ = err[0];
+}
+
+std::string Qvnsim::first_line() {
+  std::string line;
+  char c;
+  pollfd p{out_, POLLIN, 0};
+  while (out_ >= 0 && poll(&p, 1, kPatienceMs) > 0 && read(out_, &c, 1) == 1 && c != '\n') line += c;
+  return line;
+}
+
+int Qvnsim::wait() {
+  if (pid_ <= 0) return -1;
+  int st = 0;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPatienceMs);
+  pid_t r;
+  while ((r = waitpid(pid_, &st, WNOHANG)) == 0 && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  if (r != pid_) return -1;  // still running: the destructor kills it
+  pid_ = -1;
+  return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+}
+
+int Qvnsim::stop(int sig) {
+  if (pid_ > 0) ::kill(pid_, sig);
+  return wait();
+}
+
+void Qvnsim::kill() {
+  if (pid_ <= 0) return;
+  ::kill(pid_, SIGKILL);
+  waitpid(pid_, nullptr, 0);
+  pid_ = -1;
+}
+
+bool Qvnsim::restart() {
+  kill();
+  for (int* fd : {&out_, &err_})
+    if (*fd >= 0) close(std::exchange(*fd, -1));
+  start();
+  return !first_line().empty();
+}
+
+std::string Qvnsim::read_all(bool from_err) {
+  std::string s;
+  char buf[4096];
+  ssize_t n;
+  const int fd = from_err ? err_ : out_;
+  while (fd >= 0 && (n = read(fd, buf, sizeof buf)) > 0) s.append(buf, static_cast<size_t>(n));
+  return s;
+}
+
+std::vector<std::string> log_messages(const fs::path& log) {
+  // "<ms> <text>" with CR written \r; "<ms> > <byte>" for a reply.
+  std::vector<std::string> out;
+  std::ifstream in(log);
+  for (std::string l; std::getline(in, l);) {
+    const size_t sp = l.find(' ');
+    if (sp == std::string::npos || l.compare(sp, 3, " > ") == 0) continue;
+    std::string text = l.substr(sp + 1);
+    if (text.ends_with("\\r")) text.resize(text.size() - 2);
+    out.push_back(text);
+  }
+  return out;
+}
 
 const char* name(Way w) { return w == Way::in_process ? "InProcess" : w == Way::pty ? "Pty" : "Sdr"; }
 
@@ -82,18 +171,13 @@ ReceiverWay::ReceiverWay(Way way, Receiver rx) : way_(way), rx_(std::move(rx)) {
     port_ = &sim::install_sim(0, opt);
     return;
   }
-  std::string tmpl = (fs::temp_directory_path() / "qvnwayXXXXXX").string();
-  if (!mkdtemp(tmpl.data())) {
-    problem_ = "no scratch folder";
-    return;
-  }
-  dir_ = tmpl;
+  dir_ = std::make_unique<ScratchDir>("qvnway");
   if (way_ == Way::sdr) {
     start_sdr();
     return;
   }
-  link_ = dir_ / "rx";
-  std::ofstream(dir_ / "plan.txt") << plan_text(rx_.emitters);
+  link_ = *dir_ / "rx";
+  std::ofstream(*dir_ / "plan.txt") << plan_text(rx_.emitters);
   if (const char* old = getenv("QVN_COM1")) old_com1_ = old;
   setenv("QVN_COM1", link_.c_str(), 1);
   platform::set_serial_factory(platform::make_device_serial_factory());
@@ -112,14 +196,9 @@ ReceiverWay::~ReceiverWay() {
       setenv("SOAPY_SDR_PLUGIN_PATH", old_plugin_path_->c_str(), 1);
     else
       unsetenv("SOAPY_SDR_PLUGIN_PATH");
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
     return;
   }
-  if (pid_ > 0) {
-    ::kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
-  }
+  qvnsim_.reset();
   stop_flood_ = true;
   if (flood_.joinable()) flood_.join();
   if (flood_master_ >= 0) close(flood_master_);
@@ -128,34 +207,18 @@ ReceiverWay::~ReceiverWay() {
     setenv("QVN_COM1", old_com1_->c_str(), 1);
   else
     unsetenv("QVN_COM1");
-  std::error_code ec;
-  fs::remove_all(dir_, ec);
 }
 
 void ReceiverWay::start_qvnsim() {
-  std::vector<std::string> args{QVN_QVNSIM_PATH, "-p", link_.string(), "-b", (dir_ / "plan.txt").string(),
-                                "-l", (dir_ / "sim.log").string(),
+  std::vector<std::string> args{"-p", link_.string(), "-b", (*dir_ / "plan.txt").string(),
+                                "-l", (*dir_ / "sim.log").string(),
                                 "-r", std::to_string(rx_.reply_delay_ms)};
   if (rx_.faults.silent) args.insert(args.end(), {"-f", "silent"});
   if (rx_.faults.garbage) args.insert(args.end(), {"-f", "garbage"});
   if (rx_.faults.noise) args.insert(args.end(), {"-f", "noise"});
   if (rx_.faults.stale) args.insert(args.end(), {"-f", "stale"});
-  int out[2];
-  if (pipe2(out, O_CLOEXEC) != 0) {
-    problem_ = "no pipe";
-    return;
-  }
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_adddup2(&fa, out[1], 1);
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  if (posix_spawn(&pid_, QVN_QVNSIM_PATH, &fa, nullptr, argv.data(), environ) != 0) pid_ = -1;
-  posix_spawn_file_actions_destroy(&fa);
-  close(out[1]);
-  if (pid_ < 0 || !wait_first_line(out[0])) problem_ = "qvnsim did not start";
-  close(out[0]);
+  qvnsim_ = std::make_unique<Qvnsim>(std::move(args));
+  if (qvnsim_->first_line().empty()) problem_ = "qvnsim did not start";
 }
 
 // The simulated dongle's module is found in the build tree first, what was on the path kept.
@@ -168,9 +231,9 @@ void ReceiverWay::start_sdr() {
   std::string path = QVN_DONGLE_MODULE_DIR;
   if (old_plugin_path_ && !old_plugin_path_->empty()) path += ":" + *old_plugin_path_;
   setenv("SOAPY_SDR_PLUGIN_PATH", path.c_str(), 1);
-  std::ofstream(dir_ / "plan.txt") << plan_text(rx_.emitters);
+  std::ofstream(*dir_ / "plan.txt") << plan_text(rx_.emitters);
   platform::set_clock(std::make_unique<platform::RealClock>());
-  platform::set_serial_port(0, sdr::make_sdr_port(0, "sdr:driver=qvnsim,band=" + (dir_ / "plan.txt").string()));
+  platform::set_serial_port(0, sdr::make_sdr_port(0, "sdr:driver=qvnsim,band=" + (*dir_ / "plan.txt").string()));
 }
 
 void ReceiverWay::start_flood() {
@@ -211,16 +274,7 @@ std::vector<std::string> ReceiverWay::messages() const {
     }
     return out;
   }
-  // "<ms> <text>" with CR written \r; "<ms> > <byte>" for a reply.
-  std::ifstream log(dir_ / "sim.log");
-  for (std::string l; std::getline(log, l);) {
-    const size_t sp = l.find(' ');
-    if (sp == std::string::npos || l.compare(sp, 3, " > ") == 0) continue;
-    std::string text = l.substr(sp + 1);
-    if (text.ends_with("\\r")) text.resize(text.size() - 2);
-    out.push_back(text);
-  }
-  return out;
+  return dir_ ? log_messages(*dir_ / "sim.log") : out;
 }
 
 void ReceiverWay::kill() {
@@ -232,11 +286,7 @@ void ReceiverWay::kill() {
     if (port_) port_->cut(kCutText);
     return;
   }
-  if (pid_ > 0) {
-    ::kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
-    pid_ = -1;
-  }
+  if (qvnsim_) qvnsim_->kill();
 }
 
 void ReceiverWay::restart() {

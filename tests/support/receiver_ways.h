@@ -18,12 +18,47 @@
 
 #include "sim/band_plan.h"
 #include "sim/receiver.h"
+#include "tests/support/scratch.h"
 
 namespace sim {
 class SimPort;
 }
 
 namespace ways {
+
+// The qvnsim program started with its options `args`, its standard output and error on pipes:
+// the one way tests and benchmarks start it. Killed (SIGKILL) when it goes, if it still runs.
+class Qvnsim {
+ public:
+  explicit Qvnsim(std::vector<std::string> args);
+  ~Qvnsim();
+  Qvnsim(const Qvnsim&) = delete;
+  Qvnsim& operator=(const Qvnsim&) = delete;
+
+  bool started() const { return pid_ > 0; }
+  pid_t pid() const { return pid_; }
+  // The first line of standard output (on a pty, the slave's name, once the link is there);
+  // "" when none comes within 10 s.
+  std::string first_line();
+  // Waits up to 10 s for the end: the exit status, or -1 when it was killed by a signal,
+  // never started or is still running.
+  int wait();
+  int stop(int sig);  // the signal, then wait()
+  void kill();        // SIGKILL, as a crash or a pulled cable would end it
+  // Killed and started again with the same options; true once its first line came.
+  bool restart();
+  // All that is left on standard output or error (read after the end).
+  std::string read_all(bool from_err);
+
+ private:
+  void start();
+  std::vector<std::string> args_;
+  pid_t pid_ = -1;
+  int out_ = -1, err_ = -1;
+};
+
+// The messages of a qvnsim log (--log), each up to its CR and in order; reply lines left out.
+std::vector<std::string> log_messages(const std::filesystem::path& log);
 
 enum class Way { in_process, pty, sdr };
 const char* name(Way w);
@@ -66,9 +101,10 @@ class ReceiverWay {
   Receiver rx_;
   std::string problem_;
   sim::SimPort* port_ = nullptr;
-  std::filesystem::path dir_, link_;
+  std::unique_ptr<ScratchDir> dir_;
+  std::filesystem::path link_;
   std::optional<std::string> old_com1_, old_plugin_path_;
-  pid_t pid_ = -1;
+  std::unique_ptr<Qvnsim> qvnsim_;
   int flood_master_ = -1;
   std::atomic<bool> stop_flood_{false};
   std::thread flood_;

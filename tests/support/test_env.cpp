@@ -22,11 +22,6 @@ T& install(void (*set)(std::unique_ptr<Base>)) {
   set(std::move(p));
   return ref;
 }
-std::filesystem::path make_dir() {
-  std::string tmpl = (std::filesystem::temp_directory_path() / "qvntest-XXXXXX").string();
-  char* d = mkdtemp(tmpl.data());
-  return d ? std::filesystem::path(d) : std::filesystem::temp_directory_path();
-}
 }  // namespace
 
 TestEnv::TestEnv()
@@ -36,15 +31,14 @@ TestEnv::TestEnv()
       display(install<platform::NullDisplay, platform::Display>(platform::set_display)),
       runner(install<platform::RecordingRunner, platform::ProgramRunner>(platform::set_runner)),
       files(install<platform::TestFileSystem, platform::FileSystem>(platform::set_file_system)),
-      dir(make_dir()),
-      old_cwd_(std::filesystem::current_path()) {
+      old_cwd_(std::filesystem::current_path()),
+      dir(scratch_.path()) {
   std::filesystem::current_path(dir);
 }
 
 TestEnv::~TestEnv() {
   std::error_code ec;
   std::filesystem::current_path(old_cwd_, ec);
-  std::filesystem::remove_all(dir, ec);
   platform::init_test();
 }
 

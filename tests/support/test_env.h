@@ -1,5 +1,6 @@
-// One test's world: the test backends of the platform layer and a temporary working folder.
-// Construct it first in a test; it puts everything back when it goes.
+// One test's world: the test backends of the platform layer and a scratch folder as the
+// working folder. Construct it first in a test; it puts everything back when it goes (a
+// scratch folder that cannot be made fails the test).
 #pragma once
 #include <filesystem>
 #include <string>
@@ -11,6 +12,7 @@
 #include "platform/terminal/screen.h"
 #include "platform/sound/speaker.h"
 #include "platform/files/test_files.h"
+#include "tests/support/scratch.h"
 
 struct TestEnv {
   TestEnv();
@@ -24,7 +26,13 @@ struct TestEnv {
   platform::NullDisplay& display;
   platform::RecordingRunner& runner;
   platform::TestFileSystem& files;  // chosen calls can be made to fail
-  std::filesystem::path dir;  // the current folder during the test
+
+ private:
+  ScratchDir scratch_;
+  std::filesystem::path old_cwd_;
+
+ public:
+  const std::filesystem::path& dir;  // the current folder during the test
 
   platform::Screen& screen() const { return platform::screen(); }
   std::string row(int y) const { return platform::screen().row_text(y); }
@@ -37,6 +45,4 @@ struct TestEnv {
   std::string read(const std::string& name) const;
   bool exists(const std::string& name) const;
 
- private:
-  std::filesystem::path old_cwd_;
 };
