@@ -18,6 +18,7 @@ inline constexpr int kMeasureMs = 10;       // a level is the mean power over th
 inline constexpr int kReplyWindowMs = 300;  // a level request waits this long for its reading
 inline constexpr double kReadBlockMs = 0.5;  // the stream is read in blocks of about this long
 inline constexpr int kReadTimeoutMs = 500;  // a device silent this long has stopped
+inline constexpr int kGapMs = 1;             // sample times further apart than this: samples were lost
 inline constexpr int kOpenWaitMs = 5000;    // init waits this long for the device to open
 inline constexpr int kReopenMs = 1000;      // a lost device is opened again this often
 inline constexpr int kNoteMs = 4000;        // a note (no audio) stays on row 25 this long

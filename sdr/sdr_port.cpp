@@ -375,12 +375,15 @@ std::string SdrPort::read_stream(size_t& first, size_t& count, size_t most) {
   const double ns_per_sample = kNsPerS / facts_.rate_hz;
   if (r.kind == ReadResult::overflow) {
     // The device dropped samples: assume its buffers full behind the next ones.
+    gap_ = true;
     anchor_ = Clock::now();
     anchor_count_ = read_count_ + static_cast<long long>(facts_.rate_hz * kUntimedBacklogMs / 1000);
     return {};
   }
   if (r.count == 0) return {};
   const long long t0 = r.timed ? r.time_ns : static_cast<long long>(std::llround(static_cast<double>(read_count_) * ns_per_sample));
+  // Samples missing between the last block and this one, by the device's own times.
+  if (r.timed && read_count_ > 0 && t0 - stream_ns_ > ns_of(kGapMs / 1000.0)) gap_ = true;
   read_count_ += static_cast<long long>(r.count);
   if (captured() < read_count_) {
     anchor_ = Clock::now();
@@ -400,6 +403,10 @@ std::string SdrPort::read_block() {
   size_t first = 0, count = 0;
   if (std::string lost = read_stream(first, count); !lost.empty()) return lost;
   if (!tuned_ || first >= count) return {};
+  // Samples after a gap are no continuation of those before: the filters start again, rather
+  // than ring with the jump (a strong carrier's splatter read in the channel beside it).
+  if (gap_) chain_->reset();
+  gap_ = false;
   chain_->push(block_.data() + first, count - first, out_);
   measure(block_.data() + first, count - first, out_);
   play(out_.audio);
@@ -433,6 +440,9 @@ class SdrPort::BandDevice : public band::Capturer {
       size_t first = 0, count = 0;
       // No more than the samples still wanted, so the last read waits for no others.
       if (std::string why = p_.read_stream(first, count, out.size() - got); !why.empty()) return lost(why);
+      // A capture's samples follow each other: after a gap it starts again.
+      if (p_.gap_) got = 0;
+      p_.gap_ = false;
       const size_t take = std::min(count - first, out.size() - got);
       std::copy_n(p_.block_.begin() + static_cast<ptrdiff_t>(first), take, out.begin() + static_cast<ptrdiff_t>(got));
       got += take;

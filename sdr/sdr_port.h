@@ -166,6 +166,7 @@ class SdrPort : public platform::SerialPort {
   long long read_count_ = 0, anchor_count_ = 0;
   std::chrono::steady_clock::time_point anchor_;
   long long valid_from_ns_ = 0;         // samples before this are not the channel's
+  bool gap_ = false;                    // samples were lost before the next block
   Measurement m_;
   std::atomic<uint64_t> retunes_{0}, second_readings_{0};
   std::vector<Sample> block_;

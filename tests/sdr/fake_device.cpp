@@ -59,9 +59,22 @@ sdr::ReadResult FakeDevice::read(sdr::Sample* out, size_t n, int timeout_ms) {
   // A reader more than kBehindMs late loses what it missed, as a dongle's full buffers do.
   const auto due = [&](size_t k) { return t0_ + std::chrono::nanoseconds(static_cast<long long>(k * kNsPerS / kRate)); };
   if (Clock::now() - due(next_) > std::chrono::milliseconds(kBehindMs)) {
-    next_ = static_cast<size_t>(std::chrono::duration<double>(Clock::now() - t0_).count() * kRate);
+    const size_t now = static_cast<size_t>(std::chrono::duration<double>(Clock::now() - t0_).count() * kRate);
+    std::vector<sdr::Sample> gone(now - next_);
+    for (Voice& voice : voices_) voice.turn.mix(gone.data(), gone.data(), gone.size());
+    next_ = now;
     r.kind = sdr::ReadResult::overflow;
     return r;
+  }
+  if (const int lost = c_.drop.exchange(0); lost > 0) {
+    // The carriers went on meanwhile.
+    std::vector<sdr::Sample> gone(static_cast<size_t>(lost));
+    for (Voice& voice : voices_) voice.turn.mix(gone.data(), gone.data(), gone.size());
+    next_ += static_cast<size_t>(lost);
+    if (c_.drop_said) {
+      r.kind = sdr::ReadResult::overflow;
+      return r;
+    }
   }
   const long long first_ns = static_cast<long long>(next_ * kNsPerS / kRate);
   std::this_thread::sleep_until(due(next_ + n));

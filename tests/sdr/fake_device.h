@@ -40,6 +40,10 @@ struct FakeControl {
   std::atomic<int> retunes{0};
   std::atomic<double> gain_db{0};
   std::atomic<bool> auto_gain{false};
+  // The next read skips this many samples, as a dongle's full buffers lose them: said as an
+  // overflow, or only by the sample times.
+  std::atomic<int> drop{0};
+  std::atomic<bool> drop_said{true};
 };
 
 class FakeDevice : public sdr::Device {

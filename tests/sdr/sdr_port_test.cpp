@@ -118,6 +118,27 @@ TEST_F(Port, AStrongCarriersImageIsNotTakenForACarrier) {
   EXPECT_GT(ctl.retunes, before) << "measured again from the other side";
 }
 
+TEST_F(Port, SamplesLostByTheDeviceLeaveNoSplatterBesideAStrongCarrier) {
+  // Guards against the jump where samples went missing run through the filters: a strong
+  // carrier's splatter read (and heard) in the channel beside it.
+  for (bool said : {true, false}) {
+    SCOPED_TRACE(said ? "an overflow" : "only the sample times");
+    ctl.drop_said = said;
+    open({.emitters = {{145.050e6, 'N', kStrong}}});
+    ASSERT_EQ(level_at("T0145.075.0N"), '%');
+    const size_t at = audio->samples().size();
+    for (int i = 0; i < 20; ++i) {
+      ctl.drop = 7777;  // 3.2 ms
+      send("Y");
+      const int16_t v = port->read_data(0);
+      EXPECT_TRUE(v == '%' || v == platform::kNoReply) << "request " << i << ": " << static_cast<char>(v);
+    }
+    const std::vector<int16_t> all = audio->samples();
+    EXPECT_TRUE(std::all_of(all.begin() + static_cast<std::ptrdiff_t>(at), all.end(), [](int16_t v) { return v == 0; }));
+    port.reset();
+  }
+}
+
 TEST_F(Port, AChannelOutsideTheDevicesRangeAnswersNoSignalAndSaysWhy) {
   // Guards against a refused channel that hangs a scan (no reply, asked again and again) or is
   // taken for a broken line.
