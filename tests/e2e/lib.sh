@@ -2,13 +2,17 @@
 # outside. Source this file from a tests/e2e/*_test.sh script (bash); CTest runs every such
 # script with QVN_BIN set to the build's bin folder. Exit status 77 means skipped.
 #
-# Each test gets a private tmux server (socket qvn-<pid>), a shell in a pane of 80 x 25 cells
-# with the prompt "$ ", and a fresh working folder $E2E_DIR (the pane's current folder).
-# Everything is removed when the script ends, whatever the outcome.
+# Each test gets a fresh scratch folder $E2E_DIR (a folder that cannot be made fails the
+# test); e2e_start adds a private tmux server (socket qvn-<pid>) and a shell in a pane of
+# 80 x 25 cells with the prompt "$ ", in that folder. When the script ends, whatever the
+# outcome, the tmux server goes, then every program started in the background (the last
+# started first, each gone before the next), then the folder.
 #
 # Rows and columns are counted from 1, as on the suite's screens.
 #
-#   e2e_start                  start the server and the shell pane (skips when tmux is missing)
+#   e2e_scratch                make $E2E_DIR alone, for a test without a terminal
+#   e2e_start                  e2e_scratch, then the server and the shell pane (skips when
+#                              tmux is missing)
 #   e2e_program NAME           path of a built program in $QVN_BIN; fails when it is not there
 #   e2e_type TEXT              type TEXT literally (no Enter)
 #   e2e_run CMD                type CMD and Enter at the shell prompt
@@ -31,7 +35,8 @@
 #   e2e_expect_sane_terminal   clear the pane, run "stty -a" and fail unless the line
 #                              discipline is back to shell modes (icanon, echo, icrnl, opost)
 #   e2e_resize COLS ROWS       resize the pane's window
-#   e2e_fail MESSAGE           print MESSAGE and the pane, and end the test as failed
+#   e2e_fail MESSAGE           print MESSAGE, the pane, what e2e_fail_details prints (a test
+#                              may define it) and the end of qvnsim's log; end as failed
 #   e2e_skip MESSAGE           end the test as skipped
 #   e2e_pass                   end the test as passed
 #
@@ -48,10 +53,15 @@
 #                              warning, the frequency form (FREQ: MHz, kHz, hundreds digit and
 #                              attenuator letter, e.g. 01455000N) and the ON/OFF delay form
 #
-# Steps around qvnsim:
-#   e2e_qvnsim_pty ARG...      start qvnsim on the pty $E2E_DIR/com1 with ARG... (its output
-#                              in $E2E_DIR/sim.out, its pid in $E2E_SIM_PID), stopped when the
-#                              test ends; waits until the pty is there
+# Programs in the background and qvnsim:
+#   e2e_background CMD...      run CMD in the background, ended when the test ends; its pid
+#                              in $E2E_LAST_PID
+#   e2e_qvnsim_pty ARG...      start qvnsim on the pty $E2E_DIR/com1 with ARG..., logging to
+#                              $E2E_DIR/sim.log (its output in $E2E_DIR/sim.out, its pid in
+#                              $E2E_SIM_PID); waits until the pty is there
+#   e2e_sim_messages           the messages qvnsim got, each up to its CR, one a line
+#   e2e_sim_commands           the command strings among them ("T0145.500.0N")
+#   e2e_sim_last_command_is CS true when the last command string qvnsim got is CS
 #
 # Waits are timeouts for slow machines, never measurements: no test asserts a time.
 # QVN_E2E_SLOW (a whole number, default 1) stretches every timeout, for slow builds such as
@@ -59,15 +69,35 @@
 
 set -u
 
+# Sourced once, whoever sources it first.
+[ -n "${E2E_LIB_LOADED:-}" ] && return 0
+E2E_LIB_LOADED=1
+
 E2E_SOCKET="qvn-$$"
 E2E_SESSION="e2e"
 E2E_DIR=""
 E2E_SHELL_NAME="bash"
+E2E_PIDS=()
+E2E_LAST_PID=""
+E2E_SIM_PID=""
 
 e2e_tmux() { tmux -L "$E2E_SOCKET" -f /dev/null "$@"; }
 
+# No client is left to reopen qvnsim's link once qvnsim has removed it.
 e2e_cleanup() {
+  local i pid
   e2e_tmux kill-server >/dev/null 2>&1 || true
+  for ((i = ${#E2E_PIDS[@]} - 1; i >= 0; i--)); do
+    pid="${E2E_PIDS[i]}"
+    # A stopped one takes its TERM only once continued. One that runs gets no CONT: that would
+    # cancel the stop a sanitizer build's leak check sends itself as the program ends, and the
+    # check would wait for it for ever.
+    case "$(ps -o stat= -p "$pid" 2>/dev/null)" in
+      T*) kill "$pid" 2>/dev/null; kill -CONT "$pid" 2>/dev/null ;;
+      *) kill "$pid" 2>/dev/null ;;
+    esac
+    wait "$pid" 2>/dev/null
+  done
   if [ -n "$E2E_DIR" ] && [ -d "$E2E_DIR" ]; then rm -rf "$E2E_DIR"; fi
 }
 
@@ -88,15 +118,29 @@ e2e_fail() {
     e2e_screen | awk '{ printf "%2d|%s\n", NR, $0 }'
     echo "-------------------------------"
   fi
+  if declare -F e2e_fail_details >/dev/null; then e2e_fail_details; fi
+  if [ -n "$E2E_SIM_PID" ]; then
+    echo "---- qvnsim ($(readlink "$E2E_DIR/com1" 2>/dev/null); $(wc -l <"$E2E_DIR/sim.log" 2>/dev/null) log lines, the last 20) ----"
+    tail -n 20 "$E2E_DIR/sim.log" 2>/dev/null
+    cat "$E2E_DIR/sim.out" 2>/dev/null
+  fi
   exit 1
+}
+
+e2e_scratch() {
+  [ -n "$E2E_DIR" ] && return 0
+  E2E_DIR="$(mktemp -d "${TMPDIR:-/tmp}/qvn-e2e.XXXXXX")" || {
+    E2E_DIR=""
+    e2e_fail "no scratch folder under ${TMPDIR:-/tmp}"
+  }
+  trap e2e_cleanup EXIT
 }
 
 e2e_start() {
   command -v tmux >/dev/null 2>&1 || e2e_skip "tmux is not installed"
   command -v bash >/dev/null 2>&1 || e2e_skip "bash is not installed"
   [ -n "${QVN_BIN:-}" ] || e2e_fail "QVN_BIN is not set (the build's bin folder)"
-  E2E_DIR="$(mktemp -d "${TMPDIR:-/tmp}/qvn-e2e.XXXXXX")"
-  trap e2e_cleanup EXIT
+  e2e_scratch
   # A plain shell: no rc files, a short prompt, no history, a UTF-8 locale.
   e2e_tmux new-session -d -s "$E2E_SESSION" -x 80 -y 25 -c "$E2E_DIR" \
     "env -u TMUX LC_ALL=C.UTF-8 PS1='$ ' HISTFILE=/dev/null bash --norc --noprofile" ||
@@ -300,18 +344,21 @@ e2e_qvnmain_monitor_single() {
   e2e_keys Enter
 }
 
-E2E_SIM_PID=""
-
-e2e_stop_qvnsim() {
-  if [ -n "$E2E_SIM_PID" ]; then kill "$E2E_SIM_PID" 2>/dev/null && wait "$E2E_SIM_PID" 2>/dev/null; fi
-  E2E_SIM_PID=""
+e2e_background() {
+  "$@" &
+  E2E_LAST_PID=$!
+  E2E_PIDS+=("$E2E_LAST_PID")
 }
 
 e2e_qvnsim_pty() {
   local qvnsim
   qvnsim="$(e2e_program qvnsim)"
-  "$qvnsim" --pty "$E2E_DIR/com1" "$@" >"$E2E_DIR/sim.out" 2>&1 &
-  E2E_SIM_PID=$!
-  trap 'e2e_stop_qvnsim; e2e_cleanup' EXIT
+  e2e_background "$qvnsim" --pty "$E2E_DIR/com1" --log "$E2E_DIR/sim.log" "$@" >"$E2E_DIR/sim.out" 2>&1
+  E2E_SIM_PID=$E2E_LAST_PID
   e2e_poll 10 test -e "$E2E_DIR/com1" || e2e_fail "qvnsim did not open its pty: $(cat "$E2E_DIR/sim.out")"
 }
+
+# The log has "<ms> <text>" with CR written \r for a message, "<ms> > <byte>" for a reply.
+e2e_sim_messages() { sed -n '/^[0-9]* > /d; s/^[0-9]* //; s/\\r$//p' "$E2E_DIR/sim.log" 2>/dev/null; }
+e2e_sim_commands() { e2e_sim_messages | grep -xE '[RT][0-9]{4}\.[0-9]{3}\.[0-9][ACNWLU]'; }
+e2e_sim_last_command_is() { [ "$(e2e_sim_commands | tail -n 1)" = "$1" ]; }

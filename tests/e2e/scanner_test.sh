@@ -9,13 +9,10 @@ export LC_ALL=C.UTF-8  # the pane's rows are cut by characters
 e2e_start
 qvnmain="$(e2e_program qvnmain)"
 
-e2e_qvnsim_pty --log "$E2E_DIR/sim.log"
+e2e_qvnsim_pty
 
 # Findings of an earlier run, which the scanner must delete.
 printf 'T0145.000.0N  DATA 1-1-1990  ORA 00:00:00 \r\n' >"$E2E_DIR/QVNTMP.TMP"
-
-# The tuning commands the receiver got, one a line.
-commands() { grep -oE ' [RT][0-9]{4}\.[0-9]{3}\.[0-9][ACNWLU]\\r$' "$E2E_DIR/sim.log" | tr -d ' ' | sed 's/\\r$//'; }
 
 e2e_run "clear; QVN_COM1=$E2E_DIR/com1 $qvnmain"
 e2e_wait_row 25 "ENTER per attivare l'opzione." || e2e_fail "qvnmain did not show its main menu"
@@ -43,9 +40,9 @@ e2e_keys Escape
 e2e_wait_row 25 "ENTER per attivare l'opzione." 10 || e2e_fail "ESC did not end the scan"
 
 # Each pass sent F1, the middle and F2, and nothing outside the range.
-outside="$(commands | grep -vxE 'T0124\.(650|675|700)\.0A' || true)"
+outside="$(e2e_sim_commands | grep -vxE 'T0124\.(650|675|700)\.0A' || true)"
 [ -z "$outside" ] || e2e_fail "tuned outside the range: $outside"
-passes_sent="$(commands | grep -cx 'T0124.675.0A')"
+passes_sent="$(e2e_sim_commands | grep -cx 'T0124.675.0A')"
 [ "$passes_sent" -ge 3 ] || e2e_fail "124.675 was scanned only $passes_sent times"
 
 # QVNTMP.TMP: one line per scan of 124.675, with today's date and a time, CR LF ended.

@@ -11,10 +11,10 @@ qvnmain="$(e2e_program qvnmain)"
 
 # One station at 145.500 MHz, on for 3 s and off for 3 s, over and over.
 printf '145.5000 N 12500 K 3 3\n' >"$E2E_DIR/plan.txt"
-e2e_qvnsim_pty --band "$E2E_DIR/plan.txt" --log "$E2E_DIR/sim.log"
+e2e_qvnsim_pty --band "$E2E_DIR/plan.txt"
 
 tmp="$E2E_DIR/QVNTMP.TMP"
-level_requests() { grep -cE ' Y\\r$' "$E2E_DIR/sim.log"; }
+level_requests() { e2e_sim_messages | grep -cx Y; }
 records() {
   if [ -f "$tmp" ]; then grep -c " $1"$'\r''$' "$tmp" || true; else echo 0; fi
 }

@@ -12,12 +12,9 @@ qvnmain="$(e2e_program qvnmain)"
 
 # One station at 145.550 MHz, narrow FM, level K (11 segments); nothing 25 kHz below it.
 printf '145.5500 N 12500 K\n' >"$E2E_DIR/plan.txt"
-e2e_qvnsim_pty --band "$E2E_DIR/plan.txt" --log "$E2E_DIR/sim.log"
+e2e_qvnsim_pty --band "$E2E_DIR/plan.txt"
 
-# The tuning commands the receiver got, one a line.
-commands() { grep -oE ' [RT][0-9]{4}\.[0-9]{3}\.[0-9][ACNWLU]\\r$' "$E2E_DIR/sim.log" | tr -d ' ' | sed 's/\\r$//'; }
-last_command_is() { [ "$(commands | tail -n 1)" = "$1" ]; }
-level_requests() { grep -cE ' Y\\r$' "$E2E_DIR/sim.log"; }
+level_requests() { e2e_sim_messages | grep -cx Y; }
 
 e2e_run "clear; TERM=tmux-256color QVN_COM1=$E2E_DIR/com1 $qvnmain"
 e2e_wait_row 25 "ENTER per attivare l'opzione." || e2e_fail "qvnmain did not show its main menu"
@@ -25,15 +22,15 @@ e2e_wait_row 25 "ENTER per attivare l'opzione." || e2e_fail "qvnmain did not sho
 # Sintonia (four rows down from File), then Manuale: F1 mode N, 145 MHz, 500 kHz, hundreds 0,
 # attenuator N; the step K 25.
 e2e_qvnmain_manual N 145 5000N K 25
-e2e_poll 10 last_command_is T0145.500.0N || e2e_fail "the receiver was not tuned to F1: $(commands | tail -n 3)"
+e2e_poll 10 e2e_sim_last_command_is T0145.500.0N || e2e_fail "the receiver was not tuned to F1: $(e2e_sim_commands | tail -n 3)"
 e2e_expect_row 14 " Step ......... 25 KHz"
 
 e2e_type "+"
-e2e_poll 10 last_command_is T0145.525.0N || e2e_fail "the first + did not tune 145.525: $(commands | tail -n 3)"
+e2e_poll 10 e2e_sim_last_command_is T0145.525.0N || e2e_fail "the first + did not tune 145.525: $(e2e_sim_commands | tail -n 3)"
 e2e_type "+"
-e2e_poll 10 last_command_is T0145.550.0N || e2e_fail "the second + did not tune 145.550: $(commands | tail -n 3)"
-[ "$(commands | tail -n 3 | tr '\n' ' ')" = "T0145.500.0N T0145.525.0N T0145.550.0N " ] ||
-  e2e_fail "unexpected tuning sequence: $(commands | tr '\n' ' ')"
+e2e_poll 10 e2e_sim_last_command_is T0145.550.0N || e2e_fail "the second + did not tune 145.550: $(e2e_sim_commands | tail -n 3)"
+[ "$(e2e_sim_commands | tail -n 3 | tr '\n' ' ')" = "T0145.500.0N T0145.525.0N T0145.550.0N " ] ||
+  e2e_fail "unexpected tuning sequence: $(e2e_sim_commands | tr '\n' ' ')"
 
 # The big digits: 0 1 4 5, 5 5 0, 0, with the dots under rows 5 at columns 40 and 70.
 e2e_wait_row 2 "█▀▀█        █       █  █      █▀▀▀      █▀▀▀      █▀▀▀      █▀▀█      █▀▀█" ||
@@ -52,17 +49,17 @@ bar="${row:31:34}"
 [ "$(e2e_tmux display-message -p -t "$E2E_SESSION" '#{keypad_flag} #{keypad_cursor_flag}')" = "0 1" ] ||
   e2e_fail "the keypad is not numeric with the cursor keys in application mode"
 e2e_keys KP+
-e2e_poll 10 last_command_is T0145.575.0N || e2e_fail "KP+ did not tune 145.575: $(commands | tail -n 3)"
+e2e_poll 10 e2e_sim_last_command_is T0145.575.0N || e2e_fail "KP+ did not tune 145.575: $(e2e_sim_commands | tail -n 3)"
 e2e_expect_row 25 "ESC per terminare, S step, M modo di ricezione, A attenuatore, R registra"
 e2e_keys KP-
-e2e_poll 10 last_command_is T0145.550.0N || e2e_fail "KP- did not tune 145.550: $(commands | tail -n 3)"
-[ "$(commands | tail -n 2 | tr '\n' ' ')" = "T0145.575.0N T0145.550.0N " ] ||
-  e2e_fail "unexpected tuning sequence after KP+ and KP-: $(commands | tail -n 4 | tr '\n' ' ')"
+e2e_poll 10 e2e_sim_last_command_is T0145.550.0N || e2e_fail "KP- did not tune 145.550: $(e2e_sim_commands | tail -n 3)"
+[ "$(e2e_sim_commands | tail -n 2 | tr '\n' ' ')" = "T0145.575.0N T0145.550.0N " ] ||
+  e2e_fail "unexpected tuning sequence after KP+ and KP-: $(e2e_sim_commands | tail -n 4 | tr '\n' ' ')"
 e2e_expect_row 25 "ESC per terminare, S step, M modo di ricezione, A attenuatore, R registra"
 
 e2e_keys Escape
 e2e_wait_row 25 "ENTER per attivare l'opzione." || e2e_fail "ESC did not leave manual tuning"
-tunings_before="$(commands | wc -l)"
+tunings_before="$(e2e_sim_commands | wc -l)"
 requests_before="$(level_requests)"
 
 # Sintonia > Segnale: the meter runs at the frequency the receiver already has.
@@ -76,8 +73,8 @@ more_requests() { [ "$(level_requests)" -gt $((requests_before + 20)) ]; }
 e2e_poll 10 more_requests || e2e_fail "the meter does not ask for levels"
 e2e_keys Escape
 e2e_wait_row 25 "ENTER per attivare l'opzione." || e2e_fail "ESC did not leave the meter"
-[ "$(commands | wc -l)" = "$tunings_before" ] ||
-  e2e_fail "the meter sent a tuning command: $(commands | tail -n 2 | tr '\n' ' ')"
+[ "$(e2e_sim_commands | wc -l)" = "$tunings_before" ] ||
+  e2e_fail "the meter sent a tuning command: $(e2e_sim_commands | tail -n 2 | tr '\n' ' ')"
 
 # FINE ends the program and the terminal is back in shell modes.
 e2e_keys Up Enter

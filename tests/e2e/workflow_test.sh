@@ -15,11 +15,8 @@ cp "$(dirname "$0")/../../data/qvn.CFG" "$E2E_DIR/"
 
 # The stations of the list, always on; nothing at 145.350.
 printf '124.6750 A 8000 J\n145.5000 N 12000 N\n' >"$E2E_DIR/plan.txt"
-e2e_qvnsim_pty --band "$E2E_DIR/plan.txt" --log "$E2E_DIR/sim.log"
+e2e_qvnsim_pty --band "$E2E_DIR/plan.txt"
 cd "$E2E_DIR" || e2e_fail "no working folder"
-
-# The tuning commands the receiver got, one a line.
-commands() { grep -oE ' [RT][0-9]{4}\.[0-9]{3}\.[0-9][ACNWLU]\\r$' sim.log | tr -d ' ' | sed 's/\\r$//'; }
 
 # 1. CHIRP CSV -> database. Line 6 (145.00625) and line 7 (an empty slot) are reported and
 # skipped.
@@ -116,9 +113,9 @@ e2e_wait_shell 20 || e2e_fail "qvnmain did not end on FINE"
 
 # The receiver got the records as stored, the quiet one too, and never the skipped row.
 for f in T0124.675.0A T0145.350.0N T0145.500.0N; do
-  commands | grep -qx "$f" || e2e_fail "the scan never sent $f: $(commands | sort -u | tr '\n' ' ')"
+  e2e_sim_commands | grep -qx "$f" || e2e_fail "the scan never sent $f: $(e2e_sim_commands | sort -u | tr '\n' ' ')"
 done
-commands | grep -q '^T0145\.006' && e2e_fail "the skipped 6.25 kHz row reached the receiver"
+e2e_sim_commands | grep -q '^T0145\.006' && e2e_fail "the skipped 6.25 kHz row reached the receiver"
 cmp -s lista.db lista.ref || e2e_fail "the scan changed lista.db"
 
 # 4. QVNTMP.DB: one line with date and time; log2csv gives the same moment in ISO 8601.

@@ -4,16 +4,16 @@
 # bytes reach its log only as printable glyphs; TERM ends it cleanly.
 . "$(dirname "$0")/rigd_lib.sh"
 
-rigd_start_sim
+e2e_qvnsim_pty
 rigd_start --delay 100  # a tuning takes 1.4 s on the line: time to kill a client during it
 
 wait_secs=$((20 * ${QVN_E2E_SLOW:-1}))
-connect() { exec {fd}<>"/dev/tcp/127.0.0.1/$RIGD_PORT" || rigd_fail "cannot connect"; }
+connect() { exec {fd}<>"/dev/tcp/127.0.0.1/$RIGD_PORT" || e2e_fail "cannot connect"; }
 ask() {  # FD LINE EXPECTED
   printf '%s\n' "$2" >&"$1"
   local reply=""
   read -t "$wait_secs" -r reply <&"$1"
-  [ "$reply" = "$3" ] || rigd_fail "'$(printf '%s' "$2" | head -c 40)': got '$reply', wanted '$3'"
+  [ "$reply" = "$3" ] || e2e_fail "'$(printf '%s' "$2" | head -c 40)': got '$reply', wanted '$3'"
 }
 
 connect
@@ -23,9 +23,9 @@ ask $a "$(head -c 5000 /dev/zero | tr '\0' x)" "RPRT -1"
 ask $a "J 100" "RPRT -4"
 ask $a "F 145500070" "RPRT 0"
 ask $a "f" "145500100"
-rigd_log_has 'comando rifiutato "??junk" (RPRT -1)' || rigd_fail "the malformed line was not logged as glyphs"
-rigd_log_has 'riga piu` lunga di 1024 caratteri' || rigd_fail "the oversized line was not logged"
-! grep -q $'\001' "$RIGD_DIR/rigd.err" || rigd_fail "a control byte reached the log"
+rigd_log_has 'comando rifiutato "??junk" (RPRT -1)' || e2e_fail "the malformed line was not logged as glyphs"
+rigd_log_has 'riga piu` lunga di 1024 caratteri' || e2e_fail "the oversized line was not logged"
+! grep -q $'\001' "$E2E_DIR/rigd.err" || e2e_fail "a control byte reached the log"
 
 # A client that sends a tuning and is killed at once; the next client's command waits for
 # that tuning and sees it.
@@ -33,7 +33,7 @@ rigd_log_has 'riga piu` lunga di 1024 caratteri' || rigd_fail "the oversized lin
 connect
 b=$fd
 ask $b "f" "7090000"
-rigd_poll 20 rigd_last_command_is T0007.090.0N || rigd_fail "the killed client's tuning did not reach the line"
+e2e_poll 20 e2e_sim_last_command_is T0007.090.0N || e2e_fail "the killed client's tuning did not reach the line"
 ask $a "m" "FM"
 read -t "$wait_secs" -r _ <&$a  # the passband line
 
@@ -45,22 +45,22 @@ for _ in $(seq 14); do
   ask $fd "v" "VFOA"
   clients+=($fd)
 done
-rigd_poll 20 rigd_log_has "collegato (16 di 16)" || rigd_fail "sixteen clients are not connected"
+e2e_poll 20 rigd_log_has "collegato (16 di 16)" || e2e_fail "sixteen clients are not connected"
 connect
 extra=$fd
 read -t "$wait_secs" -r why <&$extra
 [ "$why" = "qvnrigd: gia\` 16 client collegati, nessuno fermo da 60 s; riprovare piu\` tardi" ] ||
-  rigd_fail "the seventeenth client was told '$why'"
+  e2e_fail "the seventeenth client was told '$why'"
 read -t "$wait_secs" -r _ <&$extra
-[ $? -eq 1 ] || rigd_fail "the seventeenth client was not closed"
-rigd_poll 20 rigd_log_has "rifiutato: gia\` 16 client collegati" || rigd_fail "the seventeenth client was not logged"
+[ $? -eq 1 ] || e2e_fail "the seventeenth client was not closed"
+e2e_poll 20 rigd_log_has "rifiutato: gia\` 16 client collegati" || e2e_fail "the seventeenth client was not logged"
 for c in "${clients[@]}"; do ask $c "t" "0"; done
 
 # TERM: a clean end, status 0.
 kill -TERM "$RIGD_PID"
 wait "$RIGD_PID"
 status=$?
-[ $status -eq 0 ] || rigd_fail "qvnrigd ended with status $status on TERM"
-rigd_log_has "qvnrigd: fermato" || rigd_fail "no stop line in the log"
+[ $status -eq 0 ] || e2e_fail "qvnrigd ended with status $status on TERM"
+rigd_log_has "qvnrigd: fermato" || e2e_fail "no stop line in the log"
 
-rigd_pass
+e2e_pass

@@ -6,7 +6,7 @@
 # rigctl -m 2: a frequency off the 100 Hz grid is tuned to the nearest step and read back.
 . "$(dirname "$0")/rigd_lib.sh"
 
-rigd_start_sim
+e2e_qvnsim_pty
 rigd_start
 rigd_start_rigctld
 wait_secs=$((20 * ${QVN_E2E_SLOW:-1}))
@@ -27,7 +27,7 @@ answer_of() {  # HOST PORT LINE
 host="${RIGCTLD_ADDR%:*}"
 port="${RIGCTLD_ADDR##*:}"
 for both in "127.0.0.1 $RIGD_PORT" "$host $port"; do
-  [ -n "$(answer_of $both 'M FM 0\n')" ] || rigd_fail "no answer from $both"
+  [ -n "$(answer_of $both 'M FM 0\n')" ] || e2e_fail "no answer from $both"
 done
 for line in 'fm\n' 'f m\n' 'F 145500000 m\n' '+fm\n' ';f m\n' '|fm\n' '+f+m\n' 'f\rm\r' \
   '+\\get_vfo_info VFOA\n' ';\\get_vfo_info VFOA\n' '\\get_vfo_info VFOA\n' \
@@ -35,16 +35,16 @@ for line in 'fm\n' 'f m\n' 'F 145500000 m\n' '+fm\n' ';f m\n' '|fm\n' '+f+m\n' '
   'u MUTE\n' '+u MUTE\n' ';u MUTE\n' 'U MUTE 0\n' '+U MUTE 0\n' 'V VFOA\n' 'V Main\n' 'V RX\n'; do
   ours="$(answer_of 127.0.0.1 "$RIGD_PORT" "$line")"
   theirs="$(answer_of "$host" "$port" "$line")"
-  [ -n "$theirs" ] || rigd_fail "rigctld gave nothing for '$line'"
-  [ "$ours" = "$theirs" ] || rigd_fail "'$line': qvnrigd's shape
+  [ -n "$theirs" ] || e2e_fail "rigctld gave nothing for '$line'"
+  [ "$ours" = "$theirs" ] || e2e_fail "'$line': qvnrigd's shape
 $ours
 rigctld -m 1's
 $theirs"
 done
 
 got="$(rigd_rigctl F 145500070 f)"
-[ "$got" = "145500100" ] || rigd_fail "F 145500070 then f gave '$got'"
-rigd_poll 10 rigd_last_command_is T0145.500.1N || rigd_fail "the line got $(rigd_commands | tail -n 1)"
-! rigd_log_has '"F 145500070"' || rigd_fail "the off-grid frequency was refused"
+[ "$got" = "145500100" ] || e2e_fail "F 145500070 then f gave '$got'"
+e2e_poll 10 e2e_sim_last_command_is T0145.500.1N || e2e_fail "the line got $(e2e_sim_commands | tail -n 1)"
+! rigd_log_has '"F 145500070"' || e2e_fail "the off-grid frequency was refused"
 
-rigd_pass
+e2e_pass

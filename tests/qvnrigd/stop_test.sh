@@ -6,12 +6,12 @@
 . "$(dirname "$0")/rigd_lib.sh"
 
 rigd_start_on hamlib:1
-rigd_rigctl F 145500000 >/dev/null || rigd_fail "rigctl could not tune hamlib:1"
+rigd_rigctl F 145500000 >/dev/null || e2e_fail "rigctl could not tune hamlib:1"
 rigd_stop_of "$RIGD_PID" TERM
 
 rigd_start_rigctld
 rigd_start_on "rigctld:$RIGCTLD_ADDR"
-[ "$(rigd_rigctl F 145525000 f)" = "145525000" ] || rigd_fail "rigctl through qvnrigd to rigctld"
+[ "$(rigd_rigctl F 145525000 f)" = "145525000" ] || e2e_fail "rigctl through qvnrigd to rigctld"
 rigd_stop_of "$RIGD_PID" INT
 
 # A stopped rigctld still takes connections in the kernel but answers nothing: the open waits.
@@ -20,4 +20,4 @@ rigd_start_on "rigctld:$RIGCTLD_ADDR"
 rigd_stop_of "$RIGD_PID" HUP
 kill -CONT "$RIGCTLD_PID"
 
-rigd_pass
+e2e_pass

@@ -215,10 +215,12 @@ TEST_P(RigProgram, RangeScannerGoesOnPastChannelsTheRigRefuses) {
   }
 }
 
+// The cases only a rig behind rigctld shows: it can be stopped and started again.
+class RigBehindRigctld : public RigProgram {};
+
 // Guards against a rig that went silent hanging the program or never coming back: row 25
 // says the line is broken while rigctld is down, and the rig answers again once it is up.
-TEST_P(RigProgram, SilentRigIsABrokenLineAndComesBack) {
-  if (!server) GTEST_SKIP() << "the in-process dummy cannot go silent";
+TEST_P(RigBehindRigctld, SilentRigIsABrokenLineAndComesBack) {
   auto level_now = [] {
     int16_t v = kNoReply;
     for (int i = 0; i < 100 && v == kNoReply; ++i) v = rx_car();
@@ -248,6 +250,8 @@ INSTANTIATE_TEST_SUITE_P(Backends, RigProgram, ::testing::Values(Via::in_process
                          [](const auto& info) {
                            return std::string(info.param == Via::in_process ? "HamlibDummy" : "Rigctld");
                          });
+INSTANTIATE_TEST_SUITE_P(Backends, RigBehindRigctld, ::testing::Values(Via::rigctld),
+                         [](const auto&) { return std::string("Rigctld"); });
 
 // Guards against qvnmain's steps leaving a rig shared through rigctld in what another client
 // set meanwhile (USB and ATT 20 while the screen says narrow FM): the next "+" leaves the rig
