@@ -6,6 +6,19 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
 top="$(pwd)"
+# The distribution's clang with its libFuzzer runtime; where either is missing, no fuzzing.
+probe=$(mktemp -d)
+trap 'rm -rf "$probe"' EXIT
+echo 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long) { return 0; }' >"$probe/p.cpp"
+if ! command -v clang++ >/dev/null; then
+  echo "fuzzing skipped: no clang++ (Debian's clang package)"
+  exit 0
+fi
+if ! clang++ -fsanitize=fuzzer "$probe/p.cpp" -o "$probe/p" 2>"$probe/err"; then
+  echo "fuzzing skipped: clang++ cannot link -fsanitize=fuzzer ($(head -n 1 "$probe/err"));"
+  echo "  this release's libFuzzer runtime (libclang-rt-dev) is missing"
+  exit 0
+fi
 seconds="${FUZZ_SECONDS:-60}"
 dir=build-fuzz
 cmake -S . -B "$dir" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DQVN_FUZZ=ON \
@@ -15,7 +28,7 @@ targets=$(cmake --build "$dir" --target help | sed -n 's/^\.\.\. \(fuzz_[A-Za-z0
 # shellcheck disable=SC2086
 cmake --build "$dir" -j "$(nproc)" --target $targets
 scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
+trap 'rm -rf "$scratch" "$probe"' EXIT
 declare -A pid
 for t in $targets; do
   name=${t#fuzz_}

@@ -8,6 +8,8 @@
 #   QVN_DEPS_DRY_RUN=1     wait for the lock as usual, then print the apt-get commands
 #                          instead of running them (for checking the wait itself)
 #   QVN_DPKG_LOCKS="F..."  the lock files to watch (default: those of dpkg and apt)
+# No release is named: an optional package that this release does not have is said and left
+# out (the fuzzing runtime: scripts/fuzz.sh then says that it skips, and why).
 set -euo pipefail
 
 # Grouped by what needs them: add a name to its group, or a new line for a new need.
@@ -17,20 +19,36 @@ pkgs=(
   libhamlib-dev libhamlib-utils                     # radios through Hamlib, rigctld for tests
   libsoapysdr-dev libliquid-dev libfftw3-dev        # SDR dongles: device layer, signal chain, FFTs
   console-setup-linux                               # the analyzer's bitmap fonts
-  libgtest-dev tmux xvfb xauth libxtst6             # tests
+  libgtest-dev tmux xvfb xauth libxtst6 python3     # tests (python3: the analyzer window's)
   man-db groff-base                                 # the manual pages' test
   dpkg-dev file                                     # the Debian package (cpack -G DEB)
   sensible-utils                                    # the shipped QVN.EDT's editor
-  clang libclang-rt-14-dev                          # fuzzing
+  clang                                             # fuzzing
+)
+# Wanted where the release has them; the names follow the release's own LLVM.
+optional=(
+  libclang-rt-dev                                   # fuzzing: libFuzzer's runtime
 )
 read -r -a extra <<<"${QVN_DEPS_EXTRA:-}"
 pkgs+=("${extra[@]}")
 
+installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
+# Known to the package lists as they are: there is a version to install.
+known() { apt-cache policy "$1" 2>/dev/null | grep -q 'Candidate: [0-9]'; }
 missing=()
-for p in "${pkgs[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+for p in "${pkgs[@]}"; do installed "$p" || missing+=("$p"); done
+# Optional ones the lists do not know are looked for again only after an update that the
+# required ones need, so a release without them does not update at every run.
+unknown=()
+for p in "${optional[@]}"; do
+  installed "$p" && continue
+  if known "$p"; then missing+=("$p"); else unknown+=("$p"); fi
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+said_unknown() { for p in "${unknown[@]}"; do echo "This release has no package $p: left out."; done; }
+if [ ${#missing[@]} -eq 0 ]; then
+  said_unknown
+  exit 0
+fi
 
 wait_max="${QVN_LOCK_WAIT:-300}"
 read -r -a locks <<<"${QVN_DPKG_LOCKS:-/var/lib/dpkg/lock-frontend /var/lib/dpkg/lock /var/lib/apt/lists/lock /var/cache/apt/archives/lock}"
@@ -72,16 +90,20 @@ if [ -n "$holder" ]; then
   echo "The package manager is free after ${waited} s."
 fi
 
-echo "Installing: ${missing[*]}"
 SUDO=""
 [ "$(id -u)" -ne 0 ] && command -v sudo >/dev/null && SUDO=sudo
 # apt itself also waits for the lock that a new holder may have taken meanwhile.
 left=$((wait_max > waited ? wait_max - waited : 1))
 apt=($SUDO apt-get -o "DPkg::Lock::Timeout=$left")
-if [ "${QVN_DEPS_DRY_RUN:-0}" = 1 ]; then
-  echo "dry run: ${apt[*]} update -qq"
-  echo "dry run: ${apt[*]} install -y -qq --no-install-recommends ${missing[*]}"
-  exit 0
-fi
-"${apt[@]}" update -qq
-DEBIAN_FRONTEND=noninteractive "${apt[@]}" install -y -qq --no-install-recommends "${missing[@]}"
+apt_run() {
+  if [ "${QVN_DEPS_DRY_RUN:-0}" = 1 ]; then echo "dry run: $*"; else "$@"; fi
+}
+apt_run "${apt[@]}" update -qq
+left_out=("${unknown[@]}")
+unknown=()
+for p in "${left_out[@]}"; do
+  if known "$p"; then missing+=("$p"); else unknown+=("$p"); fi
+done
+said_unknown
+echo "Installing: ${missing[*]}"
+DEBIAN_FRONTEND=noninteractive apt_run "${apt[@]}" install -y -qq --no-install-recommends "${missing[@]}"

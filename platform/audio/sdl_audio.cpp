@@ -13,14 +13,10 @@
 #include "platform/audio/audio.h"
 #include "platform/real_backends.h"
 
-#if QVN_HAVE_SDL2
 #include <SDL.h>
-#endif
 
 namespace platform {
 namespace {
-
-#if QVN_HAVE_SDL2
 
 // Standard error into /dev/null for the life of the object.
 class QuietStderr {
@@ -108,16 +104,6 @@ class SdlAudio : public AudioOut {
   SDL_AudioDeviceID device_ = 0;
 };
 
-#else
-
-class SdlAudio : public AudioOut {
- public:
-  std::string open() override { return "programma costruito senza SDL2"; }
-  void close() override {}
-  void play(const int16_t*, size_t) override {}
-};
-
-#endif
 
 }  // namespace
 

@@ -5,9 +5,7 @@
 #include "platform/files/files.h"
 #include "platform/graphics/graphics.h"
 
-#if QVN_HAVE_PNG
 #include <png.h>
-#endif
 
 namespace platform {
 
@@ -19,8 +17,6 @@ std::string write_png(const std::string& path, const Framebuffer& fb) {
   for (Rgb& c : rgb) c = kPalette[*p++ & 15];
   return write_png(path, Framebuffer::kWidth, Framebuffer::kHeight, rgb);
 }
-
-#if QVN_HAVE_PNG
 
 std::string write_png(const std::string& path, int width, int height, const std::vector<Rgb>& pixels) {
   if (width <= 0 || height <= 0 || pixels.size() != static_cast<size_t>(width) * height)
@@ -58,16 +54,5 @@ std::string read_png(const std::string& path, int& width, int& height, std::vect
   return "";
 }
 
-#else
-
-std::string write_png(const std::string&, int, int, const std::vector<Rgb>&) {
-  return "PNG non disponibile (compilato senza libpng)";
-}
-
-std::string read_png(const std::string&, int&, int&, std::vector<Rgb>&) {
-  return "PNG non disponibile (compilato senza libpng)";
-}
-
-#endif
 
 }  // namespace platform

@@ -9,7 +9,6 @@
 
 #include "platform/graphics/graphics.h"
 
-#if QVN_HAVE_SDL2
 #include <SDL.h>
 #include <unistd.h>
 
@@ -19,11 +18,9 @@
 
 #include "platform/terminal/cp437.h"
 #include "platform/terminal/keyboard.h"
-#endif
 
 namespace platform {
 
-#if QVN_HAVE_SDL2
 namespace {
 
 constexpr uint64_t kFrameMs = 40;
@@ -245,19 +242,5 @@ std::unique_ptr<GraphicsBackend> make_window_backend(bool allow_offscreen) {
   return std::make_unique<WindowBackend>(allow_offscreen);
 }
 
-#else
-
-namespace {
-class NoWindowBackend : public GraphicsBackend {
- public:
-  std::string open() override { return "grafica non disponibile: compilato senza SDL2"; }
-  void update(Framebuffer&, bool) override {}
-  void close() override {}
-};
-}  // namespace
-
-std::unique_ptr<GraphicsBackend> make_window_backend(bool) { return std::make_unique<NoWindowBackend>(); }
-
-#endif
 
 }  // namespace platform

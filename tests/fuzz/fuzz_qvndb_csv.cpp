@@ -1,13 +1,18 @@
-// Any bytes through the CSV reader, the format detection and both importers.
+// Any bytes through the CSV reader, the format detection and both importers, log2csv and the
+// check, in the target's own folder and without a sync per input.
 #include <cstdint>
 #include <sstream>
 #include <string>
-#include <unistd.h>
-#include <cstdlib>
 
-#include "platform/files/files.h"
 #include "qvndb/csv.h"
 #include "qvndb/qvndb.h"
+#include "tests/fuzz/fuzz_support.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  fuzz_enter_workdir();
+  fuzz_without_sync();
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string text(reinterpret_cast<const char*>(data), size);
@@ -17,14 +22,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     while (reader.next(row)) {
     }
   }
-  static const std::string dir = [] {
-    char tmpl[] = "/tmp/qvndb-fuzz-XXXXXX";
-    return std::string(mkdtemp(tmpl));
-  }();
-  platform::write_file_atomic(dir + "/in.csv", text);
+  fuzz_write("in.csv", data, size);
   std::ostringstream out, err;
-  qvndb::run({"import", dir + "/in.csv", dir + "/out.db", "--force"}, out, err);
-  qvndb::run({"check", dir + "/in.csv"}, out, err);
-  qvndb::run({"log2csv", dir + "/in.csv", dir + "/out.csv", "--force"}, out, err);
+  qvndb::run({"import", "in.csv", "out.db", "--force"}, out, err);
+  qvndb::run({"check", "in.csv"}, out, err);
+  qvndb::run({"log2csv", "in.csv", "out.csv", "--force"}, out, err);
   return 0;
 }
