@@ -82,7 +82,7 @@ TEST(BadFilesLibrary, SpecialFilesAsColourFileAndAsTintsetsTarget) {
     {
       TestEnv env;
       env.write("qvn.hlp", "Prima riga\r\n");
-      sp.make((env.dir / "qvn.CFG").string());
+      badfiles::make_special(sp, (env.dir / "qvn.CFG").string(), env.files);
       env.keys.keys({key::Esc});
       EXPECT_EQ(run(qvnhlp_run, {"qvnhlp", "H"}), 0);
       EXPECT_EQ(env.keys.remaining(), 0u);
@@ -91,7 +91,7 @@ TEST(BadFilesLibrary, SpecialFilesAsColourFileAndAsTintsetsTarget) {
       TestEnv env;
       env.write("TINTSET.HLP", "x\r\n");
       const std::string path = (env.dir / "colori.cfg").string();
-      badfiles::make_special_target(sp, path, env.files);
+      badfiles::make_special(sp, path, env.files);
       const auto kind = badfiles::kind(path);
       env.keys.keys({key::Esc, key::Esc});
       try {

@@ -18,42 +18,6 @@ using V = std::vector<std::string>;
 
 constexpr const char* kViewer = "<PageUp> & <PageDown>, <Esc> to exit";
 
-// Lines on LF, one CR before it dropped, a last line without an end counted.
-V split(const std::string& data) {
-  V out;
-  size_t start = 0;
-  while (start < data.size()) {
-    size_t e = data.find('\n', start);
-    size_t end = e == std::string::npos ? data.size() : e;
-    size_t len = end - start;
-    if (len > 0 && data[start + len - 1] == '\r') --len;
-    out.emplace_back(data, start, len);
-    if (e == std::string::npos) break;
-    start = e + 1;
-  }
-  return out;
-}
-
-// Lines as qvngen's sort takes them: a final Ctrl-Z is the old end mark, and CR LF, a lone
-// CR or a lone LF ends a line.
-V split_any(std::string data) {
-  if (!data.empty() && data.back() == '\x1a') data.pop_back();
-  V out;
-  size_t p = 0;
-  while (p < data.size()) {
-    size_t e = data.find_first_of("\r\n", p);
-    if (e == std::string::npos) e = data.size();
-    out.emplace_back(data, p, e - p);
-    p = e + (data.compare(e, 2, "\r\n") == 0 ? 2 : 1);
-  }
-  return out;
-}
-
-V sorted(V v) {
-  std::sort(v.begin(), v.end());
-  return v;
-}
-
 void typed(TestEnv& env, const std::string& text) {
   for (unsigned char c : text) env.keys.keys({c == '\r' ? key::Enter : platform::key_for_char(c)});
 }
@@ -89,12 +53,7 @@ TEST(BadFilesQvngen, EveryCommandTakesHostileContent) {
       env.write("bad.db", db);
       env.keys.keys({key::Enter});
       EXPECT_EQ(run_gen("O"), 0);
-      V lines = split(env.read("bad.db"));
-      V want = split_any(db);
-      ASSERT_FALSE(lines.empty());
-      EXPECT_EQ(lines.front(), "0");
-      EXPECT_TRUE(sorted(lines) == sorted(want)) << "lines lost or changed by the sort";
-      EXPECT_TRUE(std::is_sorted(lines.begin() + 1, lines.end()));
+      EXPECT_TRUE(badfiles::is_file(env.read("bad.db"), c.sorted));
     }
     {
       SCOPED_TRACE("RICERCA");
@@ -209,12 +168,8 @@ TEST(BadFilesQvngen, SpecialFilesAsSourcesAndTargetsAreRefused) {
       TestEnv env;
       std::string name = c.target ? "dst.db" : c.sel == std::string("E") ? "QVN.EDT" : "sp.db";
       std::string path = (env.dir / name).string();
-      if (c.target) {
-        env.write("a.db", "0\r\n");
-        badfiles::make_special_target(sp, path, env.files);
-      } else {
-        sp.make(path);
-      }
+      if (c.target) env.write("a.db", "0\r\n");
+      badfiles::make_special(sp, path, env.files);
       auto kind = badfiles::kind(path);
       const bool folder = sp.make == badfiles::make_folder;
       ScreenLog log(env);

@@ -49,22 +49,6 @@ struct EnterOnMessages {
   }
 };
 
-// Lines as the suite splits them: on LF, one CR before it dropped, a last line without an end.
-V split(const std::string& data) {
-  V out;
-  size_t start = 0;
-  while (start < data.size()) {
-    size_t e = data.find('\n', start);
-    size_t end = e == std::string::npos ? data.size() : e;
-    size_t len = end - start;
-    if (len > 0 && data[start + len - 1] == '\r') --len;
-    out.emplace_back(data, start, len);
-    if (e == std::string::npos) break;
-    start = e + 1;
-  }
-  return out;
-}
-
 // The command strings the receiver got (12 characters before a CR).
 V tunings(const sim::SimPort& port) {
   V out;
@@ -173,14 +157,11 @@ TEST(BadFilesQvnmain, ManualTuningStoreKeepsEveryLineOfAHostileQvntmpDb) {
     env.write("QVNTMP.DB", c.bytes);
     env.keys.type("N145\r5000N\rK25\r\rr").keys({Esc});
     s_man();
-    V after = split(env.read("QVNTMP.DB"));
-    ASSERT_FALSE(after.empty());
-    EXPECT_EQ(after.back().substr(0, 12), "T0145.500.0N") << "the new line is not last";
-    after.pop_back();
-    V before = split(c.bytes);
-    std::sort(before.begin(), before.end());
-    EXPECT_TRUE(after == before) << "old lines lost or changed: " << before.size() << " before, "
-                                 << after.size() << " after";
+    const std::string after = env.read("QVNTMP.DB");
+    const std::string stored = "T0145.500.0N  DATA 5-3-1994  ORA 14:07 \r\n";  // the virtual clock's
+    ASSERT_GE(after.size(), stored.size());
+    EXPECT_EQ(after.substr(after.size() - stored.size()), stored) << "the new line is not last";
+    EXPECT_TRUE(badfiles::is_file(after.substr(0, after.size() - stored.size()), c.kept));
   }
 }
 
@@ -193,7 +174,7 @@ TEST(BadFilesQvnmain, SpecialFilesAreRefusedAsSourcesAndTargets) {
       SCOPED_TRACE(name);
       TestEnv env;
       Reset r;
-      sp.make((env.dir / name).string());
+      badfiles::make_special(sp, (env.dir / name).string(), env.files);
       EnterOnMessages answers;
       char freq[15] = "T0001.000.0A", step[2] = "K", step_val[6] = "25";
       int result = std::strcmp(name, "qvn.f1") == 0   ? r_freq(freq)
@@ -207,7 +188,7 @@ TEST(BadFilesQvnmain, SpecialFilesAreRefusedAsSourcesAndTargets) {
       TestEnv env;
       Reset r;
       const std::string path = (env.dir / "qvn.f1").string();
-      badfiles::make_special_target(sp, path, env.files);
+      badfiles::make_special(sp, path, env.files);
       const auto kind = badfiles::kind(path);
       std::snprintf(tuning.Freq, sizeof tuning.Freq, "%s", "T0145.500.0N");
       EnterOnMessages answers;
@@ -218,7 +199,7 @@ TEST(BadFilesQvnmain, SpecialFilesAreRefusedAsSourcesAndTargets) {
     {
       TestEnv env;
       Reset r;
-      sp.make((env.dir / "sp.db").string());
+      badfiles::make_special(sp, (env.dir / "sp.db").string(), env.files);
       sim::SimPort& port = sim::install_sim(0);
       EnterOnMessages answers;
       env.keys.type("sp.db\r");
@@ -231,7 +212,7 @@ TEST(BadFilesQvnmain, SpecialFilesAreRefusedAsSourcesAndTargets) {
       Reset r;
       sim::install_sim(0);
       const std::string path = (env.dir / "QVNTMP.DB").string();
-      badfiles::make_special_target(sp, path, env.files);
+      badfiles::make_special(sp, path, env.files);
       const auto kind = badfiles::kind(path);
       EnterOnMessages answers;
       env.keys.type("N145\r5000N\rK25\r\rr").keys({Esc});

@@ -97,7 +97,7 @@ TEST(BadFilesTools, SpecialFilesAsInputsAndOutputs) {
   for (const badfiles::Special& sp : badfiles::special_sources()) {
     SCOPED_TRACE(sp.what);
     TestEnv env;
-    sp.make((env.dir / "sp").string());
+    badfiles::make_special(sp, (env.dir / "sp").string(), env.files);
     const std::string why = sp.make == badfiles::make_folder ? "e` una cartella" : "non e` un file normale";
     for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
              {"import", "sp", "out.db"}, {"export", "sp", "out.csv"}, {"check", "sp"},
@@ -128,10 +128,10 @@ TEST(BadFilesTools, SpecialFilesAsInputsAndOutputs) {
     TestEnv env;
     env.write("radio.db", "0\r\nT0145.500.0N  A\r\n");
     const std::string path = (env.dir / "out.csv").string();
-    badfiles::make_special_target(sp, path, env.files);
+    badfiles::make_special(sp, path, env.files);
     const auto kind = badfiles::kind(path);
     Result r = qvndb_cmd({"export", "radio.db", "out.csv"});
-    if (sp.make != badfiles::make_device_to_read) {
+    if (sp.make != badfiles::make_device) {
       EXPECT_EQ(r.status, 2);
       EXPECT_NE(r.err.find("qvndb: out.csv: "), std::string::npos) << r.err;
     }

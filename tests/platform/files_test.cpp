@@ -284,8 +284,11 @@ TEST(WriterRule, RefusalsLeaveTheTargetAsItWas) {
     EXPECT_EQ(platform::check_rewrite("special.db"), platform::kNotRegular);
     EXPECT_EQ(fs::symlink_status(p).type(), type);
   }
-  // A device reached through a link: the link is followed and the device refused.
-  fs::create_symlink("/dev/null", env.dir / "dev.db");
+  // A device reached through a link: the link is followed and the device refused (the test
+  // file system shows a plain file as the device).
+  env.write("device", "");
+  env.files.fake_device("device");
+  fs::create_symlink("device", env.dir / "dev.db");
   EXPECT_EQ(platform::check_rewrite("dev.db"), platform::kNotRegular);
   EXPECT_TRUE(fs::is_symlink(env.dir / "dev.db"));
   for (const auto& n : names(env)) EXPECT_EQ(n.find(".tmp"), std::string::npos) << n;
@@ -311,7 +314,9 @@ TEST(Readers, SpecialFilesAreRefusedAtOnceAndBigFilesBeforeLoading) {
     EXPECT_EQ(err, want);
   }
   std::string out;
-  EXPECT_EQ(platform::read_file("/dev/zero", out), platform::kNotRegular);
+  env.write("zero", "");
+  env.files.fake_device("zero");
+  EXPECT_EQ(platform::read_file("zero", out), platform::kNotRegular);
   env.write("big.db", "0123456789");
   EXPECT_EQ(platform::read_file("big.db", out, 9), platform::kTooBig);
   EXPECT_TRUE(out.empty());

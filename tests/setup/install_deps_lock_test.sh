@@ -5,7 +5,7 @@
 set -u
 src="${QVN_SOURCE:-$(cd "$(dirname "$0")/../.." && pwd)}"
 command -v flock >/dev/null || { echo "flock missing"; exit 77; }
-dir="$(mktemp -d)"
+dir="$(mktemp -d)" || { echo "FAIL: no scratch folder"; exit 1; }
 holder=""
 cleanup() {
   [ -n "$holder" ] && kill "$holder" 2>/dev/null && wait "$holder" 2>/dev/null

@@ -6,7 +6,7 @@ set -u
 src="${QVN_SOURCE:-$(cd "$(dirname "$0")/../.." && pwd)}"
 build="${QVN_BUILD:-$src/build}"
 command -v man >/dev/null || { echo "man missing"; exit 77; }
-dir="$(mktemp -d)"
+dir="$(mktemp -d)" || { echo "FAIL: no scratch folder"; exit 1; }
 trap 'rm -rf "$dir"' EXIT
 bad=0
 
