@@ -163,12 +163,13 @@ void ChannelPath::push(const Sample* in, size_t n, std::vector<Sample>& out) {
 // The demodulators' liquid objects, those the mode needs.
 class DemodulatorState {
  public:
-  DemodulatorState(const ModeFigures& m, double rate) : mode_(m.mode), rate_(rate) {
-    const bool fm = mode_ == 'N' || mode_ == 'W';
+  DemodulatorState(const ModeFigures& m, double rate) {
+    const char mode = m.mode;
+    const bool fm = mode == 'N' || mode == 'W';
     if (fm) {
-      const double dev = mode_ == 'W' ? kWideDeviationHz : kNarrowDeviationHz;
+      const double dev = mode == 'W' ? kWideDeviationHz : kNarrowDeviationHz;
       freqdem_ = freqdem_create(static_cast<float>(dev / rate));
-      const double tau = mode_ == 'W' ? kWideDeemphasisS : kNarrowDeemphasisS;
+      const double tau = mode == 'W' ? kWideDeemphasisS : kNarrowDeemphasisS;
       const double a = std::exp(-1 / (tau * rate));
       float b[1] = {static_cast<float>(1 - a)};
       float den[2] = {1, static_cast<float>(-a)};
@@ -180,12 +181,12 @@ class DemodulatorState {
       agc_ = agc_crcf_create();
       agc_crcf_set_bandwidth(agc_, static_cast<float>(kAgcBandwidthHz / rate));
       gain_ = kAudioLevel;
-      if (mode_ == 'A') {
+      if (mode == 'A') {
         dc_ = iirfilt_rrrf_create_dc_blocker(static_cast<float>(kAmDcHz / rate));
         gain_ = kAudioLevel / kAmModulation;
       }
       // The beat: SSB's carrier back to 0 Hz, CW's carrier up to the beat note.
-      const double beat = mode_ == 'C' ? kCwBeatHz : m.centre_hz;
+      const double beat = mode == 'C' ? kCwBeatHz : m.centre_hz;
       beat_.set_frequency(beat / rate);
     }
     const double r = kAudioRateHz / rate;
@@ -240,8 +241,6 @@ class DemodulatorState {
   }
 
  private:
-  char mode_;
-  double rate_;
   float gain_ = 1;
   double ratio_ = 1;
   freqdem freqdem_ = nullptr;
@@ -271,7 +270,6 @@ void Chain::select(char mode, double offset_hz) {
     demod_ = std::make_unique<Demodulator>(m, main_->design().channel_rate_hz);
     recent_.assign(std::max<size_t>(1, static_cast<size_t>(kSquelchMs / 1000 * main_->design().channel_rate_hz)), 0);
   }
-  offset_hz_ = offset_hz;
   main_->set_offset(offset_hz);
   reset();
 }

@@ -100,7 +100,6 @@ class Chain {
   // The squelch opens at this channel power, dBFS; audio off: no demodulation at all.
   void set_squelch_dbfs(double dbfs) { squelch_dbfs_ = dbfs; }
   void set_audio(bool on) { audio_on_ = on; }
-  const ModeFigures& mode() const { return *mode_; }
   const PathDesign& design() const { return main_->design(); }
   // How long the filters take to fill after select() or reset(), s of the stream.
   double fill_s() const { return static_cast<double>(main_->fill()) / main_->design().channel_rate_hz; }
@@ -116,7 +115,6 @@ class Chain {
  private:
   double rate_;
   const ModeFigures* mode_;
-  double offset_hz_ = 0;
   std::unique_ptr<ChannelPath> main_;
   std::unique_ptr<Demodulator> demod_;
   std::vector<Sample> channel_;

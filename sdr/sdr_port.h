@@ -8,7 +8,7 @@
 // capture's edges come near it; a channel that fits in the current capture is selected by the
 // chain alone, with no retune. After a retune (or a gain change) samples count from the
 // device's time of it plus kSettleMs; the chain's filters then fill with samples of the new
-// tuning before any is measured. A level is the channel's mean power over kMeasureMs after the
+// tuning before any is measured, and start again after samples the device lost. A level is the channel's mean power over kMeasureMs after the
 // request, through the level table (sdr/levels.h) with the calibration. When the channel's
 // mirror image about the centre is kImageSuspectDb stronger, the reading may be that image:
 // the device is tuned with the channel on the other side and the lower reading counts.
