@@ -2,25 +2,15 @@
 // Never a crash; a complete escape sequence the table does not know gives no key; after any
 // noise and the escape delay, a known key's sequence gives exactly that key.
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "platform/terminal/terminal.h"
+#include "tests/fuzz/fuzz_check.h"
 
 namespace t = platform::terminal;
 
 namespace {
-
-// Says which property failed, then ends as libFuzzer's finding.
-#define CHECK(x)                                                                  \
-  do {                                                                            \
-    if (!(x)) {                                                                   \
-      std::fprintf(stderr, "%s:%d: %s does not hold\n", __FILE__, __LINE__, #x); \
-      std::abort();                                                               \
-    }                                                                             \
-  } while (0)
 
 // Sequences of keys a PC keyboard has, as the terminals send them.
 const char* const kKnown[] = {

@@ -2,24 +2,14 @@
 // to a receiver that answers with bytes of the input. Never a crash; every answer ends with a
 // line feed; every command string that reaches the line is one the receiver takes.
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 
 #include "common/command_string.h"
 #include "qvnrigd/protocol.h"
+#include "tests/fuzz/fuzz_check.h"
 
 namespace {
-
-// Says which property failed, then ends as libFuzzer's finding.
-#define CHECK(x)                                                                  \
-  do {                                                                            \
-    if (!(x)) {                                                                   \
-      std::fprintf(stderr, "%s:%d: %s does not hold\n", __FILE__, __LINE__, #x); \
-      std::abort();                                                               \
-    }                                                                             \
-  } while (0)
 
 // Level replies taken in turn from a fixed list, so any answer path is reached.
 class Receiver : public qvnrigd::Radio {

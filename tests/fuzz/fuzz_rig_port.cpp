@@ -2,25 +2,15 @@
 // text as a radio's device name. Never a crash; only a well-formed command string in range
 // reaches the radio as a tuning.
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <string>
 
 #include "common/command_string.h"
 #include "rig/device_name.h"
 #include "rig/rig_port.h"
+#include "tests/fuzz/fuzz_check.h"
 
 namespace {
-
-// Says which property failed, then ends as libFuzzer's finding.
-#define CHECK(x)                                                                  \
-  do {                                                                            \
-    if (!(x)) {                                                                   \
-      std::fprintf(stderr, "%s:%d: %s does not hold\n", __FILE__, __LINE__, #x); \
-      std::abort();                                                               \
-    }                                                                             \
-  } while (0)
 
 class Radio : public radio::Radio {
  public:

@@ -2,23 +2,13 @@
 // a level byte; after any noise, a CR, a command string and a level request get the reply of a
 // receiver that heard nothing else.
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "sim/band_plan.h"
 #include "sim/receiver.h"
+#include "tests/fuzz/fuzz_check.h"
 
 namespace {
-
-// Says which property failed, then ends as libFuzzer's finding.
-#define CHECK(x)                                                                  \
-  do {                                                                            \
-    if (!(x)) {                                                                   \
-      std::fprintf(stderr, "%s:%d: %s does not hold\n", __FILE__, __LINE__, #x); \
-      std::abort();                                                               \
-    }                                                                             \
-  } while (0)
 
 bool level_byte(char c) { return (c >= 'A' && c <= 'P') || c == '%'; }
 
