@@ -214,7 +214,6 @@ TEST(WindowBackend, WithoutADisplayOpenFailsWithAClearMessage) {
   setenv("SDL_VIDEODRIVER", "dummy", 1);
   const std::string why = window->open();
   unsetenv("SDL_VIDEODRIVER");
-  if (why.find("senza SDL2") != std::string::npos) GTEST_SKIP() << why;
   EXPECT_EQ(why.rfind("nessun display grafico", 0), 0u) << why;
   window->close();
   // A display named where no server answers: the reason in the suite's words, naming it, not
