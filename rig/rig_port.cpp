@@ -7,6 +7,7 @@
 #include <mutex>
 #include <optional>
 
+#include "common/message_framer.h"
 #include "platform/serial/serial_devices.h"
 #include "rig/device_name.h"
 #include "rig/hamlib_radio.h"
@@ -78,8 +79,7 @@ struct RigPort::Core {
   bool ended_ = false;  // the worker has closed the radio
 
   // Written by the program's thread.
-  std::string msg_;
-  bool overlong_ = false;
+  MessageFramer framer_{kMaxMessage};
   uint64_t writes_ = 0;         // data bytes written so far
   uint64_t asked_ = 0;          // writes_ at the CR of the last level request
   uint64_t level_request_ = 0;  // the request the worker has still to take (0: none)
@@ -154,17 +154,7 @@ bool RigPort::Core::init() {
 void RigPort::Core::write_data(uint8_t b) {
   std::lock_guard<std::mutex> lk(mu_);
   ++writes_;
-  if (b == '\n') return;
-  if (b != '\r') {
-    if (msg_.size() < kMaxMessage) msg_ += static_cast<char>(b);
-    else overlong_ = true;
-    return;
-  }
-  std::string msg;
-  msg.swap(msg_);
-  const bool overlong = overlong_;
-  overlong_ = false;
-  if (!overlong) take_message(msg);
+  if (std::optional<std::string> msg = framer_.take(b)) take_message(*msg);
 }
 
 void RigPort::Core::take_message(const std::string& msg) {

@@ -78,17 +78,7 @@ bool SdrPort::init(uint8_t) {
 void SdrPort::write_data(uint8_t b) {
   std::lock_guard<std::mutex> lk(mu_);
   ++writes_;
-  if (b == '\n') return;
-  if (b != '\r') {
-    if (msg_.size() < kMaxMessage) msg_ += static_cast<char>(b);
-    else overlong_ = true;
-    return;
-  }
-  std::string msg;
-  msg.swap(msg_);
-  const bool overlong = overlong_;
-  overlong_ = false;
-  if (!overlong) take_message(msg);
+  if (std::optional<std::string> msg = framer_.take(b)) take_message(*msg);
 }
 
 void SdrPort::take_message(const std::string& msg) {

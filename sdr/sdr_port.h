@@ -30,6 +30,7 @@
 
 #include "platform/serial/serial.h"
 #include "common/command_string.h"
+#include "common/message_framer.h"
 #include "sdr/band_port.h"
 #include "sdr/chain.h"
 #include "sdr/device.h"
@@ -122,8 +123,7 @@ class SdrPort : public platform::SerialPort {
   bool stop_ = false;
 
   // Written by the program's thread.
-  std::string msg_;
-  bool overlong_ = false;
+  MessageFramer framer_{12};  // a command string is the longest message
   uint64_t writes_ = 0;
   uint64_t asked_ = 0;          // writes_ at the CR of the last level request
   uint64_t level_request_ = 0;  // a request the worker has still to take (0: none)
