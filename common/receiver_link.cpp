@@ -24,8 +24,12 @@ uint64_t now_us() { return platform::clock().now_us(); }
 
 }  // namespace
 
-// The exchange's schedule starts now.
-void ReceiverLink::start() { next_us_ = now_us(); }
+// The exchange's schedule starts now, or where the one before ended when that was less than a
+// step ago: the program's own time in between then counts towards the first wait.
+void ReceiverLink::start() {
+  const uint64_t now = now_us(), step_us = static_cast<uint64_t>(std::max<int16_t>(rit, 0)) * 1000;
+  next_us_ = end_us_ <= now && now - end_us_ < step_us ? end_us_ : now;
+}
 
 // One pacing wait before the next action.
 void ReceiverLink::step() {
@@ -137,7 +141,7 @@ std::string ReceiverLink::open() {
   perso_ = true;  // a port opened afresh: the receiver's tuning is not known
   owed_ = gave_up_ = silent_ = false;
   allowance_us_ = kAllowanceMs * 1000;
-  line_free_us_ = 0;  // an idle line
+  line_free_us_ = end_us_ = 0;  // an idle line
   platform::SerialPort& p = port();
   std::string err = p.init(static_cast<uint8_t>(data & 0xFF)) ? std::string() : p.error();
   state_ = state_of(p);
@@ -157,6 +161,7 @@ void ReceiverLink::tune(const char* command) {
   const bool whole = !port().line_broken();
   start();
   send(comando_);
+  end_us_ = next_us_;  // the CR's time
   check_line();
   if (whole && state_.kind != LineState::Kind::broken) perso_ = false;
 }
@@ -185,6 +190,7 @@ int16_t ReceiverLink::level() {
   modem(kRts);
   step();
   int16_t ch = read_reply();
+  end_us_ = now_us();
   check_line();
   // The reply of a line broken during the exchange, or of one just back, answers nothing.
   if (perso_) ch = platform::kNoReply;

@@ -1,7 +1,8 @@
 // The link to the receiver: one object over the serial port of `porta` that owns the exchange
 // rules. Pacing is a schedule from the exchange's start: each step `rit` ms after the one
 // before, a data byte also no sooner than the line has sent the previous one, so a late
-// wake-up shortens the next wait. A port that takes whole messages gets no waits. A level is
+// wake-up shortens the next wait; an exchange that follows within a step continues the one
+// before's schedule. A port that takes whole messages gets no waits. A level is
 // the byte that came within the reply window; a late reply never answers a later request,
 // and teaches the link the receiver's time. After a broken line the last tuning is sent again
 // before a level is believed. Modem control: 0x01 DTR to send, 0x02 RTS to read. Times are
@@ -97,6 +98,7 @@ class ReceiverLink {
   Interrotto interrotto_;
   LineState state_;
   uint64_t next_us_ = 0;       // the time of the exchange's next step
+  uint64_t end_us_ = 0;        // when the last exchange ended: its CR sent, or its reply read
   uint64_t line_free_us_ = 0;  // when the line will have sent the last data byte, as scheduled
   uint64_t reply_from_us_ = 0;  // when the reply to the last request could have come
   uint64_t allowance_us_ = kAllowanceMs * 1000;

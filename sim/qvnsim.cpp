@@ -9,6 +9,7 @@
 #include <string>
 
 #include "common/version.h"
+#include "platform/clock/clock.h"
 #include "sim/qvnsim_line.h"
 #include "sim/qvnsim_log.h"
 #include "sim/qvnsim_options.h"
@@ -61,7 +62,9 @@ int qvnsim_run(int argc, char** argv, std::ostream& out, std::ostream& err) {
       },
       opt->receiver);
   if (!slave.empty()) out << slave << '\n' << std::flush;
-  // A real device is paced by its UART; only the pty needs the wire modelled.
+  // A real device is paced by its UART; only the pty needs the wire modelled, and its replies
+  // are due to the microsecond.
+  platform::precise_wakeups();
   Server server(*line, rx, log, opt->pacing && !opt->pty.empty(), opt->reply_delay_ms, start);
   return server.serve(signals, err);
 }

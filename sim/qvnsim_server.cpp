@@ -23,11 +23,9 @@ int Server::serve(const StopSignals& signals, std::ostream& err) {
   uint8_t buf[256];
   while (!signals.asked()) {
     send_due();
-    int timeout = -1;
-    if (!out_.empty()) {
-      int64_t wait = out_.front().due - now_ns();
-      timeout = wait <= 0 ? 0 : static_cast<int>((wait + 999999) / 1000000);
-    }
+    // To the nanosecond: a wait rounded up to the millisecond would make every reply late.
+    int64_t timeout = -1;
+    if (!out_.empty()) timeout = std::max<int64_t>(out_.front().due - now_ns(), 0);
     int n = line_.read(buf, sizeof buf, timeout, signals.waiting());
     if (n < 0) {
       err << "qvnsim: la linea non risponde piu`\n";

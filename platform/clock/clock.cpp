@@ -1,6 +1,7 @@
 // Real and virtual clocks; ticks are derived from the local time of day.
 #include "platform/clock/clock.h"
 
+#include <sys/prctl.h>
 #include <time.h>
 
 #include <algorithm>
@@ -25,6 +26,7 @@ uint32_t ticks_of(const std::tm& t, uint64_t ms) {
 }
 }  // namespace
 
+void precise_wakeups() { prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL); }
 void Clock::pause_until_us(uint64_t t) {
   const uint64_t now = now_us();
   if (t > now) pause_ms(static_cast<int64_t>((t - now + 999) / 1000));
@@ -33,7 +35,7 @@ void Clock::pause_until_us(uint64_t t) {
 // The virtual clock starts on a whole second, so its milliseconds are those of the time of day.
 uint32_t Clock::ticks() { return ticks_of(local_time(), now_ms() % 1000); }
 
-RealClock::RealClock() : start_ns_(mono_ns()) {}
+RealClock::RealClock() : start_ns_(mono_ns()) { precise_wakeups(); }
 
 // A sleep always ends a little late (wake-up latency, ~0.1 ms). The lateness is carried into
 // the next pause, up to half of it, so that runs of short pauses (the receiver pacing) keep

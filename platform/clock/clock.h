@@ -57,6 +57,10 @@ class VirtualClock : public Clock {
   uint64_t pauses_ = 0;
 };
 
+// Asks the kernel to end this thread's sleeps on time, not up to its default 50 us late, which
+// a schedule of millisecond steps would pay at every step; threads started later inherit it.
+void precise_wakeups();
+
 Clock& clock();
 void set_clock(std::unique_ptr<Clock> c);
 

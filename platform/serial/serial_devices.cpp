@@ -429,10 +429,10 @@ RawLine::~RawLine() {
   if (keep_ >= 0) close(keep_);
 }
 
-int RawLine::read(uint8_t* buf, size_t n, int timeout_ms, const sigset_t* during) {
+int RawLine::read(uint8_t* buf, size_t n, int64_t timeout_ns, const sigset_t* during) {
   pollfd p{fd_, POLLIN, 0};
-  timespec ts{timeout_ms / 1000, (timeout_ms % 1000) * 1000000L};
-  int r = ppoll(&p, 1, timeout_ms < 0 ? nullptr : &ts, during);
+  timespec ts{static_cast<time_t>(timeout_ns / 1000000000), static_cast<long>(timeout_ns % 1000000000)};
+  int r = ppoll(&p, 1, timeout_ns < 0 ? nullptr : &ts, during);
   if (r < 0) return errno == EINTR ? 0 : -1;
   if (r == 0) return 0;
   ssize_t got = ::read(fd_, buf, n);

@@ -96,11 +96,11 @@ class RawLine {
   RawLine(const RawLine&) = delete;
   RawLine& operator=(const RawLine&) = delete;
 
-  // Waits up to timeout_ms (-1: no limit) for input, with the signal mask `during` in force
+  // Waits up to timeout_ns (-1: no limit) for input, with the signal mask `during` in force
   // while it waits (null: the current one), so a caller that blocks its stop signals
   // elsewhere cannot miss one. Returns the bytes read, 0 on time-out or a signal, -1 when the
   // line is gone.
-  int read(uint8_t* buf, size_t n, int timeout_ms, const sigset_t* during = nullptr);
+  int read(uint8_t* buf, size_t n, int64_t timeout_ns, const sigset_t* during = nullptr);
   // Sends without blocking; bytes the line cannot take now are dropped, as on a UART.
   void write(const uint8_t* buf, size_t n);
 

@@ -124,6 +124,32 @@ TEST_F(LinkObject, EachByteKeepsItsSlotWhenWakeUpsComeLate) {
   }
 }
 
+TEST_F(LinkObject, AnExchangeRightAfterAnotherKeepsItsScheduleOneAfterAPauseWaitsInFull) {
+  // Guards against the program's own time between a tuning and its level request (and a late
+  // wake-up) added to every channel, and against a pause's first bytes sent without their waits.
+  for (int rit : {1, 3}) {
+    SCOPED_TRACE("rit " + std::to_string(rit));
+    const int64_t char_ns = 2291666;
+    make(300, char_ns);
+    link.rit = static_cast<int16_t>(rit);
+    const uint64_t t0 = clock->now_us();
+    link.tune("T0145.500.0N");
+    const uint64_t gap = std::max<uint64_t>(static_cast<uint64_t>(rit) * 1000, char_ns / 1000);
+    const uint64_t cr_slot = t0 + 2 * static_cast<uint64_t>(rit) * 1000 + 12 * gap;
+    clock->advance_to(clock->now_us() + 200);  // the screen drawn in between
+    EXPECT_EQ(link.level(), 'K');
+    ASSERT_EQ(port->sent.size(), 15u);
+    EXPECT_GE(port->sent[13].at_us, cr_slot + gap - 1);
+    EXPECT_LE(port->sent[13].at_us, cr_slot + gap + 300);
+
+    clock->advance_to(clock->now_us() + 1000000);
+    const uint64_t t1 = clock->now_us();
+    link.tune("T0145.525.0N");
+    ASSERT_EQ(port->sent.size(), 28u);
+    EXPECT_GE(port->sent[15].at_us, t1 + 2 * static_cast<uint64_t>(rit) * 1000);
+  }
+}
+
 TEST_F(LinkObject, APortThatTakesWholeMessagesGetsNoWaits) {
   // Guards against the Ritardo waits slowing a port that needs none (an SDR dongle).
   make(0, 0, false);
