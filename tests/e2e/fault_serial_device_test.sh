@@ -11,8 +11,9 @@ e2e_start
 qvnmain="$(e2e_program qvnmain)"
 qvnanl="$(e2e_program qvnanl)"
 printf 'T0145.500.0N\r\n' >"$E2E_DIR/plain.txt"
+mkfifo "$E2E_DIR/fifo"  # opens like a device, but is no terminal
 
-for row in "/nonexistent/ttyS0:file o directory inesistente" "/dev/null:non e\` una porta seriale" \
+for row in "/nonexistent/ttyS0:file o directory inesistente" "$E2E_DIR/fifo:non e\` una porta seriale" \
   "$E2E_DIR/plain.txt:non e\` una porta seriale"; do
   dev="${row%%:*}"
   reason="${row#*:}"
@@ -46,8 +47,8 @@ for row in "/nonexistent/ttyS0:file o directory inesistente" "/dev/null:non e\` 
 done
 
 # The analyzer: the same message, then its first form.
-e2e_run "clear; QVN_COM1=/dev/null $qvnanl 0 25"
-e2e_wait_row 25 "QVN_COM1=/dev/null): non e\` una porta seriale" || e2e_fail "qvnanl gave no message"
+e2e_run "clear; QVN_COM1='$E2E_DIR/fifo' $qvnanl 0 25"
+e2e_wait_row 25 "QVN_COM1=$E2E_DIR/fifo): non e\` una porta seriale" || e2e_fail "qvnanl gave no message"
 e2e_keys x
 e2e_wait_for "Frequenza di inizio" || e2e_fail "qvnanl did not go on to its form"
 pid="$(e2e_program_pid)"

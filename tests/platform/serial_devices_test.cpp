@@ -337,6 +337,8 @@ TEST(SerialDevice, UnusableDevicesGiveOneClearLineAndASilentPort) {
   auto dir = temp_dir();
   std::string file = (dir / "plain.txt").string();
   std::ofstream(file) << "";
+  const std::string fifo = (dir / "ttyFIFO").string();  // opens, but is no terminal
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   struct Row {
     int port;
     std::string device;
@@ -346,7 +348,7 @@ TEST(SerialDevice, UnusableDevicesGiveOneClearLineAndASilentPort) {
       {0, (dir / "ttyMISSING").string(), "file o directory inesistente"},
       {1, (dir / "nodir" / "ttyS9").string(), "file o directory inesistente"},
       {0, file, "non e` una porta seriale"},
-      {1, "/dev/null", "non e` una porta seriale"},
+      {1, fifo, "non e` una porta seriale"},
       {0, dir.string(), "non e` una porta seriale"},
   };
   for (const Row& r : rows) {

@@ -565,7 +565,9 @@ TEST(Qvndb, ExistingOutputsAndStreams) {
 TEST(Qvndb, DevicesFifosAndHugeInputsAreRefusedWithAMessage) {
   TestEnv env;
   ASSERT_EQ(::mkfifo((env.dir / "pipe.csv").c_str(), 0644), 0);
-  for (const char* in : {"/dev/zero", "pipe.csv"}) {
+  env.write("zero.csv", "");
+  env.files.fake_device("zero.csv");  // shown as a character device
+  for (const char* in : {"zero.csv", "pipe.csv"}) {
     SCOPED_TRACE(in);
     for (const char* sub : {"import", "export", "log2csv"}) {
       Result r = qvndb_cmd({sub, in, "out.db"});

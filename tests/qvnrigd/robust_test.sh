@@ -19,7 +19,7 @@ ask() {  # FD LINE EXPECTED
 connect
 a=$fd
 ask $a $'\001\377junk' "RPRT -1"
-ask $a "$(head -c 5000 /dev/zero | tr '\0' x)" "RPRT -1"
+ask $a "$(printf '%5000s' '' | tr ' ' x)" "RPRT -1"
 ask $a "J 100" "RPRT -4"
 ask $a "F 145500070" "RPRT 0"
 ask $a "f" "145500100"

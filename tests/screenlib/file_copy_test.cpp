@@ -83,7 +83,8 @@ TEST_F(CopyFileTest, SpecialFilesAsSourceOrDestinationAreRefused) {
   // FIFO by a plain file.
   env.write("src.txt", "data\r\n");
   ASSERT_EQ(::mkfifo((env.dir / "pipe").c_str(), 0644), 0);
-  fs::create_symlink("/dev/zero", env.dir / "zero");
+  env.write("zero", "");
+  env.files.fake_device("zero");  // shown as a character device
   EXPECT_EQ(Copy_File("zero", "out.txt"), 0);
   EXPECT_EQ(Copy_File("src.txt", "pipe"), 0);
   EXPECT_EQ(fs::status(env.dir / "pipe").type(), fs::file_type::fifo);
