@@ -1,11 +1,11 @@
-// Big digits across rows 2 to 5: eleven glyphs of four rows by four cells (code page 437:
-// 219 full block, 223 upper half, 220 lower half), digits and dot in yellow on black with
-// attribute output; the blank glyph uses plain output, so its cells keep their colours.
+// Big digits across rows 2 to 5 (glyphs of common/big_digits.h): digits and dot in yellow on
+// black with attribute output; the blank glyph uses plain output, so its cells keep their colours.
 // Positions are 1-based (column, row).
 #include "qvnmain/num.h"
 
 #include <cstring>
 
+#include "common/big_digits.h"
 #include "common/colori.h"
 #include "common/grafica.h"
 
@@ -13,26 +13,10 @@ namespace {
 
 constexpr int kRigaCifre = 2;
 
-// One row of text per glyph row; index 10 is the blank glyph.
-const char* const kGlifi[11][4] = {
-    {"\xDB\xDF\xDF\xDB", "\xDB  \xDB", "\xDB  \xDB", "\xDF\xDF\xDF\xDF"},      // 0
-    {"  \xDB ", "  \xDB ", "  \xDB ", "  \xDF "},                              // 1
-    {"\xDF\xDF\xDF\xDB", "\xDC\xDC\xDC\xDB", "\xDB   ", "\xDF\xDF\xDF\xDF"},  // 2
-    {"\xDF\xDF\xDF\xDB", "\xDC\xDC\xDC\xDB", "   \xDB", "\xDF\xDF\xDF\xDF"},  // 3
-    {"\xDB  \xDB", "\xDB\xDC\xDC\xDB", "   \xDB", "   \xDF"},                  // 4
-    {"\xDB\xDF\xDF\xDF", "\xDB\xDC\xDC\xDC", "   \xDB", "\xDF\xDF\xDF\xDF"},  // 5
-    {"\xDB\xDF\xDF\xDF", "\xDB\xDC\xDC\xDC", "\xDB  \xDB", "\xDF\xDF\xDF\xDF"},  // 6
-    {"\xDB\xDF\xDF\xDB", "   \xDB", "   \xDB", "   \xDF"},                      // 7
-    {"\xDB\xDF\xDF\xDB", "\xDB\xDC\xDC\xDB", "\xDB  \xDB", "\xDF\xDF\xDF\xDF"},  // 8
-    {"\xDB\xDF\xDF\xDB", "\xDB\xDC\xDC\xDB", "   \xDB", "   \xDF"},            // 9
-    {"    ", "    ", "    ", "    "},                                          // blank
-};
-constexpr int kVuoto = 10;
-
 void glifo(int g, int16_t x, int16_t y) {
   for (int r = 0; r < 4; ++r) {
     gotoxy(x, y + r);
-    if (g == kVuoto)
+    if (g == kGlifoVuoto)
       plain_puts(kGlifi[g][r]);
     else
       puts_attr(kGlifi[g][r], kGiallo, kNero);
@@ -68,7 +52,7 @@ void sei(int16_t x, int16_t y) { glifo(6, x, y); }
 void sette(int16_t x, int16_t y) { glifo(7, x, y); }
 void otto(int16_t x, int16_t y) { glifo(8, x, y); }
 void nove(int16_t x, int16_t y) { glifo(9, x, y); }
-void null(int16_t x, int16_t y) { glifo(kVuoto, x, y); }
+void null(int16_t x, int16_t y) { glifo(kGlifoVuoto, x, y); }
 
 void punto(int16_t x, int16_t y) {
   gotoxy(x, y);

@@ -2,32 +2,17 @@
 
 #include <cstring>
 
+#include "common/big_digits.h"
 #include "common/grafica.h"
 #include "platform/terminal/keyboard.h"
 
 namespace qvnnum {
 namespace {
 
-// Glyph rows as code page 437 bytes: 0xDB full block, 0xDF upper half, 0xDC lower half.
-const char* const kGlyphs[11][4] = {
-    {"\xDB\xDF\xDF\xDB", "\xDB  \xDB", "\xDB  \xDB", "\xDF\xDF\xDF\xDF"},  // 0
-    {"  \xDB ", "  \xDB ", "  \xDB ", "  \xDF "},                          // 1
-    {"\xDF\xDF\xDF\xDB", "\xDC\xDC\xDC\xDB", "\xDB   ", "\xDF\xDF\xDF\xDF"},  // 2
-    {"\xDF\xDF\xDF\xDB", "\xDC\xDC\xDC\xDB", "   \xDB", "\xDF\xDF\xDF\xDF"},  // 3
-    {"\xDB  \xDB", "\xDB\xDC\xDC\xDB", "   \xDB", "   \xDF"},                // 4
-    {"\xDB\xDF\xDF\xDF", "\xDB\xDC\xDC\xDC", "   \xDB", "\xDF\xDF\xDF\xDF"},  // 5
-    {"\xDB\xDF\xDF\xDF", "\xDB\xDC\xDC\xDC", "\xDB  \xDB", "\xDF\xDF\xDF\xDF"},  // 6
-    {"\xDB\xDF\xDF\xDB", "   \xDB", "   \xDB", "   \xDF"},                // 7
-    {"\xDB\xDF\xDF\xDB", "\xDB\xDC\xDC\xDB", "\xDB  \xDB", "\xDF\xDF\xDF\xDF"},  // 8
-    {"\xDB\xDF\xDF\xDB", "\xDB\xDC\xDC\xDB", "   \xDB", "   \xDF"},                // 9
-    {"    ", "    ", "    ", "    "},                                      // blank
-};
-constexpr int kBlank = 10;
-
 void glyph(int g, int x, int y) {
   for (int r = 0; r < 4; ++r) {
     gotoxy(x, y + r);
-    plain_puts(kGlyphs[g][r]);
+    plain_puts(kGlifi[g][r]);
   }
 }
 
@@ -36,7 +21,7 @@ void digit(char c, int x, int y) { glyph(c >= '0' && c <= '8' ? c - '0' : 9, x, 
 
 }  // namespace
 
-void null(int x, int y) { glyph(kBlank, x, y); }
+void null(int x, int y) { glyph(kGlifoVuoto, x, y); }
 void zero(int x, int y) { glyph(0, x, y); }
 void uno(int x, int y) { glyph(1, x, y); }
 void due(int x, int y) { glyph(2, x, y); }
