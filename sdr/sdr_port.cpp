@@ -157,6 +157,12 @@ void SdrPort::open_device(std::unique_lock<std::mutex>& lk, bool for_init) {
   DeviceFacts facts;
   std::string why = device_->open(facts);
   if (why.empty()) {
+    // The stream runs from here: an untimed device's samples are reckoned from now, before
+    // the chain is made (which would count as samples not yet made, and let a retune's
+    // settle end early).
+    read_count_ = 0;
+    anchor_count_ = 0;
+    anchor_ = Clock::now();
     facts_ = facts;
     if (!chain_ || chain_->input_rate_hz() != facts.rate_hz) {
       chain_ = std::make_unique<Chain>(facts.rate_hz);
@@ -173,9 +179,6 @@ void SdrPort::open_device(std::unique_lock<std::mutex>& lk, bool for_init) {
     centre_known_ = false;
     tuned_.reset();
     stream_ns_ = valid_from_ns_ = 0;
-    read_count_ = 0;
-    anchor_count_ = 0;
-    anchor_ = Clock::now();
     if (why.empty()) why = set_gain(false);
     if (!why.empty()) device_->close();
   }

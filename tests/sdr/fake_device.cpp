@@ -48,6 +48,28 @@ long long FakeDevice::now_ns() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - t0_).count();
 }
 
+double FakeDevice::offset(const Voice& voice, double centre) const {
+  const double lo = centre * (1 + o_.crystal_ppm * 1e-6);
+  return voice.image ? lo - voice.hz : voice.hz - lo;
+}
+
+// The carriers went on meanwhile: each turns on by the samples skipped in one step, so a
+// reader seconds behind skips ahead at once, as a dongle's driver does.
+void FakeDevice::skip(size_t samples) {
+  double centre;
+  {
+    std::lock_guard<std::mutex> lk(mu_);
+    centre = static_cast<long long>(next_ * kNsPerS / kRate) >= change_ns_ ? centre_ : old_centre_;
+  }
+  for (Voice& voice : voices_) {
+    const double cycles = offset(voice, centre) / kRate * static_cast<double>(samples);
+    voice.turn.set_frequency(cycles - std::floor(cycles));
+    sdr::Sample one = 0;
+    voice.turn.mix(&one, &one, 1);
+  }
+  next_ += samples;
+}
+
 sdr::ReadResult FakeDevice::read(sdr::Sample* out, size_t n, int timeout_ms) {
   sdr::ReadResult r;
   if (c_.lost) {
@@ -59,18 +81,12 @@ sdr::ReadResult FakeDevice::read(sdr::Sample* out, size_t n, int timeout_ms) {
   // A reader more than kBehindMs late loses what it missed, as a dongle's full buffers do.
   const auto due = [&](size_t k) { return t0_ + std::chrono::nanoseconds(static_cast<long long>(k * kNsPerS / kRate)); };
   if (Clock::now() - due(next_) > std::chrono::milliseconds(kBehindMs)) {
-    const size_t now = static_cast<size_t>(std::chrono::duration<double>(Clock::now() - t0_).count() * kRate);
-    std::vector<sdr::Sample> gone(now - next_);
-    for (Voice& voice : voices_) voice.turn.mix(gone.data(), gone.data(), gone.size());
-    next_ = now;
+    skip(static_cast<size_t>(std::chrono::duration<double>(Clock::now() - t0_).count() * kRate) - next_);
     r.kind = sdr::ReadResult::overflow;
     return r;
   }
   if (const int lost = c_.drop.exchange(0); lost > 0) {
-    // The carriers went on meanwhile.
-    std::vector<sdr::Sample> gone(static_cast<size_t>(lost));
-    for (Voice& voice : voices_) voice.turn.mix(gone.data(), gone.data(), gone.size());
-    next_ += static_cast<size_t>(lost);
+    skip(static_cast<size_t>(lost));
     if (c_.drop_said) {
       r.kind = sdr::ReadResult::overflow;
       return r;
@@ -96,8 +112,7 @@ sdr::ReadResult FakeDevice::read(sdr::Sample* out, size_t n, int timeout_ms) {
   for (size_t i = 0; i < n; ++i) out[i] = 0;
   std::vector<sdr::Sample> v(n);
   for (Voice& voice : voices_) {
-    const double lo = centre * (1 + o_.crystal_ppm * 1e-6);
-    const double d = voice.image ? lo - voice.hz : voice.hz - lo;
+    const double d = offset(voice, centre);
     if (std::abs(d) > kRate / 2) continue;
     const float amp = static_cast<float>(std::sqrt(std::pow(10.0, (voice.dbfs + gain - 40) / 10)));
     for (size_t i = 0; i < n; ++i) v[i] = voice.table[(next_ + i) % kTonePeriod] * amp;

@@ -74,6 +74,11 @@ class FakeDevice : public sdr::Device {
     sdr::Rotator turn;
   };
   std::vector<Voice> voices_;
+
+  // The voice's frequency in a capture centred on `centre`, Hz from the centre.
+  double offset(const Voice& voice, double centre) const;
+  // Drops the next `samples` samples, unread.
+  void skip(size_t samples);
 };
 
 }  // namespace sdrtest

@@ -90,10 +90,11 @@ TEST_F(Port, ACarrierReadsItsLetterAtItsChannelAndNoneBesideIt) {
 
 TEST_F(Port, ARetuneNeverAnswersTheOldChannelsLevel) {
   // Guards against samples from before a retune (still in the device's buffers or the
-  // filters) measured for the new channel, with and without the device's sample times.
+  // filters) measured for the new channel, with and without the device's sample times; the
+  // device takes as long to settle as the port allows, so no sample may be taken early.
   for (bool timed : {true, false}) {
     SCOPED_TRACE(timed ? "timed" : "untimed");
-    open({.emitters = {{145.050e6, 'N', kStrong}}, .timed = timed});
+    open({.emitters = {{145.050e6, 'N', kStrong}}, .timed = timed, .settle_ms = sdr::kSettleMs});
     for (int i = 0; i < 40; ++i) {
       const bool strong = i % 2 == 0;
       EXPECT_EQ(level_at(strong ? "T0145.050.0N" : "T0430.000.0N"), strong ? 'P' : '%') << "request " << i;
@@ -236,8 +237,8 @@ TEST_F(Port, TheAudioCarriesTheToneBehindTheSquelch) {
   open({.emitters = {{145.050e6, 'N', kK}}}, high);
   const size_t before = audio->samples().size();
   ASSERT_EQ(level_at("T0145.050.0N"), 'K');
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  const std::vector<int16_t> squelched = audio->samples();
+  // 0.1 s of audio played, however long a loaded machine takes to play it.
+  const std::vector<int16_t> squelched = audio_beyond(before + 4800);
   ASSERT_GT(squelched.size(), before + 4800);
   EXPECT_TRUE(std::all_of(squelched.begin() + static_cast<std::ptrdiff_t>(before), squelched.end(),
                           [](int16_t v) { return v == 0; }));
