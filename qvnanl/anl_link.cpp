@@ -14,22 +14,26 @@ namespace qvnanl {
 
 namespace {
 
-// Looks at the keyboard at most this often, and a look that took long (a keyboard that sleeps
-// when nothing was typed) puts the next one kCostoOcchiata times its cost away: looking then
-// takes at most a twentieth of the sweep's time.
+// Looks at the keyboard at most this often, and looks that take long (a keyboard that sleeps
+// when nothing was typed) put the next one kCostoOcchiata times their cost away: looking then
+// takes at most a twentieth of the sweep's time. The cost is the cheaper of the last two
+// looks, so one look held up once (a loaded machine, the window's events) leaves ESC live.
 constexpr uint64_t kOcchiataMs = 20;
 constexpr uint64_t kCostoOcchiata = 20;
 
 bool sorveglia = false;
 int preso = 0;
 uint64_t prossima_occhiata = 0;
+uint64_t costo_prima = 0;  // ms the look before took
 
 void occhiata() {
   const uint64_t ora = platform::now_ms();
   if (preso != 0 || ora < prossima_occhiata) return;
   if (platform::key_waiting()) preso = carattere(platform::read_key());
   const uint64_t dopo = platform::now_ms();
-  prossima_occhiata = dopo + std::max(kOcchiataMs, kCostoOcchiata * (dopo - ora));
+  const uint64_t costo = std::min(dopo - ora, costo_prima);
+  costo_prima = dopo - ora;
+  prossima_occhiata = dopo + std::max(kOcchiataMs, kCostoOcchiata * costo);
 }
 
 }  // namespace
@@ -37,6 +41,7 @@ void occhiata() {
 void sorveglia_tastiera(bool si) {
   sorveglia = si;
   prossima_occhiata = 0;
+  costo_prima = 0;
 }
 
 int tasto_preso(bool guarda) {

@@ -138,7 +138,9 @@ class BrokenPort : public SilentPort {
 
 // Guards against ESC ignored for seconds while the line floods, stays silent or is broken:
 // in the forms and in the sweep, at every delay, the program ends within 0.2 s of virtual
-// time after ESC is typed.
+// time after ESC is typed; also when one look at the keyboard in the sweep was held up for
+// 0.1 s just before (a loaded machine, the window's events), which once put the next look
+// twenty times that away.
 TEST_F(AnlLinkTest, EscIsAnsweredWithinAFifthOfASecondWhateverTheLineDoes) {
   struct Line {
     const char* name;
@@ -152,17 +154,22 @@ TEST_F(AnlLinkTest, EscIsAnsweredWithinAFifthOfASecondWhateverTheLineDoes) {
   constexpr uint64_t kEscAt = 3000;
   for (const Line& line : lines) {
     for (int delay : {1, 2, 3, 7}) {
-      for (bool in_form : {true, false}) {
+      for (int kind = 0; kind < 3; ++kind) {
+        const bool in_form = kind == 0, held = kind == 2;
         SCOPED_TRACE(std::string(line.name) + " delay " + std::to_string(delay) +
-                     (in_form ? " form" : " sweep"));
+                     (in_form ? " form" : held ? " sweep, one look held up" : " sweep"));
         TestEnv local;
         fresh_graphics();
         platform::set_serial_port(0, line.make());
         if (!in_form) local.keys.type("0145\r000\r0\rN\rK\r025\rN\r\r");
         local.keys.key_at(kEscAt, platform::key::Esc);
-        bool open_at_esc = false;
+        bool open_at_esc = false, held_up = false;
         platform::set_key_pump([&] {
           if (local.clock.now_ms() < kEscAt) open_at_esc = platform::graphics().is_open();
+          if (held && !held_up && local.clock.now_ms() >= kEscAt - 300) {
+            local.clock.advance(100);
+            held_up = true;
+          }
         });
         try {
           EXPECT_EQ(run_at(delay), 0);
