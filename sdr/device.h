@@ -25,6 +25,7 @@ struct DeviceFacts {
   bool has_agc = false;
   bool corrects_ppm = false;  // the device corrects its crystal itself
   bool has_time = false;      // samples carry their time
+  size_t transfer = 0;        // samples the driver hands over at once (its stream's MTU)
 };
 
 struct ReadResult {
@@ -48,7 +49,8 @@ class Device {
   virtual std::string set_ppm(double ppm) = 0;
   // The device's clock now, ns (has_time only).
   virtual long long now_ns() = 0;
-  // Up to `n` samples into `out`, waiting for them at most `timeout_ms`.
+  // Up to `n` samples into `out`, waiting for them at most `timeout_ms`. With 0, only what
+  // is waiting already: a count of 0 says the device has nothing handed over to read.
   virtual ReadResult read(Sample* out, size_t n, int timeout_ms) = 0;
 };
 

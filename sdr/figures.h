@@ -14,6 +14,7 @@ namespace sdr {
 // Tuning and measurement.
 inline constexpr int kSettleMs = 20;        // after a retune, before samples count (from the device's time)
 inline constexpr int kUntimedBacklogMs = 1000;  // a device without sample times, after it dropped some: its buffers
+inline constexpr int kUntimedLatencyMs = 10;    // such a device hands a sample over within one transfer and this
 inline constexpr int kMeasureMs = 10;       // a level is the mean power over this long
 inline constexpr int kReplyWindowMs = 300;  // a level request waits this long for its reading
 inline constexpr double kReadBlockMs = 0.5;  // the stream is read in blocks of about this long

@@ -155,14 +155,14 @@ void SdrPort::open_device(std::unique_lock<std::mutex>& lk, bool for_init) {
   lk.unlock();
   device_->close();
   DeviceFacts facts;
+  // An untimed device's samples are reckoned from before its stream starts, so that none
+  // made while it opens is taken for one made later.
+  const Clock::time_point opening = Clock::now();
   std::string why = device_->open(facts);
   if (why.empty()) {
-    // The stream runs from here: an untimed device's samples are reckoned from now, before
-    // the chain is made (which would count as samples not yet made, and let a retune's
-    // settle end early).
     read_count_ = 0;
     anchor_count_ = 0;
-    anchor_ = Clock::now();
+    anchor_ = opening;
     facts_ = facts;
     if (!chain_ || chain_->input_rate_hz() != facts.rate_hz) {
       chain_ = std::make_unique<Chain>(facts.rate_hz);
@@ -179,6 +179,7 @@ void SdrPort::open_device(std::unique_lock<std::mutex>& lk, bool for_init) {
     centre_known_ = false;
     tuned_.reset();
     stream_ns_ = valid_from_ns_ = 0;
+    if (why.empty() && !facts_.has_time) why = catch_up();
     if (why.empty()) why = set_gain(false);
     if (!why.empty()) device_->close();
   }
@@ -221,9 +222,44 @@ std::string SdrPort::set_gain(bool attenuator) {
   return device_->set_gain(false, std::max(facts_.gain_min_db, base - kAttenuatorDb));
 }
 
-long long SdrPort::captured() const {
-  const double s = std::chrono::duration<double>(Clock::now() - anchor_).count();
+long long SdrPort::captured() const { return captured_at(Clock::now()); }
+
+long long SdrPort::captured_at(Clock::time_point t) const {
+  const double s = std::chrono::duration<double>(t - anchor_).count();
   return anchor_count_ + static_cast<long long>(s * facts_.rate_hz);
+}
+
+long long SdrPort::on_the_way() const {
+  return static_cast<long long>(facts_.transfer) + static_cast<long long>(facts_.rate_hz * kUntimedLatencyMs / 1000);
+}
+
+// Nothing was waiting at `t`: every sample made by then has been read but those still on
+// their way, which bounds the reckoning (too high after an overflow, or as the device's
+// crystal and the computer's clock part).
+void SdrPort::found_empty(Clock::time_point t) {
+  const long long bound = read_count_ + on_the_way();
+  if (bound < captured_at(t)) {
+    anchor_ = t;
+    anchor_count_ = bound;
+  }
+}
+
+// Reads, without sample times, what the device made while it opened, until it has nothing
+// waiting; "" or why the device is lost.
+std::string SdrPort::catch_up() {
+  block_.resize(static_cast<size_t>(facts_.rate_hz * kReadBlockMs / 1000));
+  const auto end = Clock::now() + milliseconds(kReadTimeoutMs);
+  while (Clock::now() < end) {
+    const Clock::time_point t = Clock::now();
+    const ReadResult r = device_->read(block_.data(), block_.size(), 0);
+    if (r.kind == ReadResult::lost) return r.why;
+    if (r.kind == ReadResult::ok && r.count == 0) {
+      found_empty(t);
+      break;
+    }
+    read_count_ += static_cast<long long>(r.count);
+  }
+  return {};
 }
 
 long long SdrPort::device_now_ns() {
@@ -363,7 +399,19 @@ std::string SdrPort::read_stream(size_t& first, size_t& count, size_t most) {
   first = count = 0;
   const size_t n = std::min(static_cast<size_t>(facts_.rate_hz * kReadBlockMs / 1000), most);
   block_.resize(n);
-  const ReadResult r = device_->read(block_.data(), n, kReadTimeoutMs);
+  ReadResult r;
+  if (!facts_.has_time) {
+    // Without sample times, a look at what is waiting first: when nothing is, the reckoning
+    // of samples made is bounded there.
+    const Clock::time_point t = Clock::now();
+    r = device_->read(block_.data(), n, 0);
+    if (r.kind == ReadResult::ok && r.count == 0) {
+      found_empty(t);
+      r = device_->read(block_.data(), n, kReadTimeoutMs);
+    }
+  } else {
+    r = device_->read(block_.data(), n, kReadTimeoutMs);
+  }
   if (r.kind == ReadResult::lost) return r.why;
   const double ns_per_sample = kNsPerS / facts_.rate_hz;
   if (r.kind == ReadResult::overflow) {
@@ -379,8 +427,9 @@ std::string SdrPort::read_stream(size_t& first, size_t& count, size_t most) {
   if (r.timed && read_count_ > 0 && t0 - stream_ns_ > ns_of(kGapMs / 1000.0)) gap_ = true;
   read_count_ += static_cast<long long>(r.count);
   if (captured() < read_count_) {
+    // More read than reckoned made: the device runs faster than its rate says.
     anchor_ = Clock::now();
-    anchor_count_ = read_count_;
+    anchor_count_ = read_count_ + on_the_way();
   }
   stream_ns_ = t0 + static_cast<long long>(std::llround(static_cast<double>(r.count) * ns_per_sample));
   count = r.count;

@@ -75,6 +75,7 @@ class SoapyDevice : public Device {
       facts.has_time = dev_->hasHardwareTime();
       stream_ = dev_->setupStream(SOAPY_SDR_RX, SOAPY_SDR_CF32, {0});
       if (!stream_) return fail("flusso di campioni non disponibile");
+      facts.transfer = dev_->getStreamMTU(stream_);
       if (int r = dev_->activateStream(stream_); r != 0) return fail(SoapySDR::errToStr(r));
       has_time_ = facts.has_time;
     } catch (const std::exception& e) {
@@ -152,6 +153,7 @@ class SoapyDevice : public Device {
       r.kind = ReadResult::overflow;
       return r;
     }
+    if (got == SOAPY_SDR_TIMEOUT && timeout_ms == 0) return r;  // nothing waiting
     if (got < 0) {
       r.kind = ReadResult::lost;
       r.why = got == SOAPY_SDR_TIMEOUT ? "nessun campione dal dispositivo" : reason(SoapySDR::errToStr(got));

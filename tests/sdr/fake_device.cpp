@@ -92,8 +92,14 @@ sdr::ReadResult FakeDevice::read(sdr::Sample* out, size_t n, int timeout_ms) {
       return r;
     }
   }
+  if (timeout_ms == 0 && due(next_ + n) > Clock::now()) return r;
   const long long first_ns = static_cast<long long>(next_ * kNsPerS / kRate);
   std::this_thread::sleep_until(due(next_ + n));
+  if (const int hold = c_.hold_ms.exchange(0); hold > 0) {
+    c_.holding = true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(hold));
+    c_.holding = false;
+  }
   double centre;
   {
     std::lock_guard<std::mutex> lk(mu_);

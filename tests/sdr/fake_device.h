@@ -2,8 +2,9 @@
 // frequencies (at tuner gain 40 dB; the gain shifts them), noise, the centre spur and each
 // carrier's image mirrored about the centre 40 dB down. A retune shows in the samples from its
 // time plus `settle_ms` on; before that they are the old tuning's. Its crystal may be off, and
-// it cannot correct that itself. It can be made to stream
-// without sample times, to refuse to open, or to stop streaming (a dongle pulled out).
+// it cannot correct that itself. It hands over whole reads only, once their last sample is
+// made. It can be made to stream without sample times, to refuse to open, to hold a reader up,
+// or to stop streaming (a dongle pulled out).
 #pragma once
 #include <atomic>
 #include <chrono>
@@ -44,6 +45,10 @@ struct FakeControl {
   // overflow, or only by the sample times.
   std::atomic<int> drop{0};
   std::atomic<bool> drop_said{true};
+  // The next read returns this much later, as a reader held up on a loaded machine: the
+  // samples made meanwhile wait in the device; `holding` while it does.
+  std::atomic<int> hold_ms{0};
+  std::atomic<bool> holding{false};
 };
 
 class FakeDevice : public sdr::Device {

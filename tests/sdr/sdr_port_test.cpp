@@ -104,6 +104,36 @@ TEST_F(Port, ARetuneNeverAnswersTheOldChannelsLevel) {
   }
 }
 
+TEST_F(Port, WithoutSampleTimesTheSamplesWaitingAtARetuneNeverCountAndLostOnesDelayNone) {
+  // Guards, for a device that gives no sample times, against samples of the old tuning still
+  // waiting in the device when the reader was held up (counted for the new channel: a wrong
+  // letter), and against the reckoning left a full buffer ahead after the device dropped
+  // samples (every later retune waiting over a second: no reading within the reply window).
+  open({.emitters = {{145.050e6, 'N', kStrong}}, .timed = false, .settle_ms = sdr::kSettleMs});
+  ASSERT_EQ(level_at("T0145.050.0N"), 'P');
+  // Requests asked until a reply comes, over retunes that each follow a held-up read.
+  for (int i = 0; i < 6; ++i) {
+    const bool strong = i % 2 == 1;
+    SCOPED_TRACE(i);
+    ctl.hold_ms = 200;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!ctl.holding && std::chrono::steady_clock::now() < end) std::this_thread::yield();
+    ASSERT_TRUE(ctl.holding);
+    EXPECT_EQ(level_at(strong ? "T0145.050.0N" : "T0430.000.0N"), strong ? 'P' : '%');
+  }
+  ctl.drop = 7777;  // said as an overflow
+  int asks = 0;
+  for (int i = 0; i < 10; ++i) {
+    const bool strong = i % 2 == 1;
+    send(strong ? "T0145.050.0N" : "T0430.000.0N");
+    int16_t v = platform::kNoReply;
+    for (int k = 0; k < 20 && v == platform::kNoReply; ++k, ++asks) v = level();
+    EXPECT_EQ(v, strong ? 'P' : '%') << "retune " << i;
+  }
+  // Each retune after the overflow answers within a window or two, as before it.
+  EXPECT_LE(asks, 20);
+}
+
 TEST_F(Port, AStrongCarriersImageIsNotTakenForACarrier) {
   // Guards against the image the dongle makes of a strong carrier, mirrored about the centre,
   // read as a carrier at the mirrored channel of the same capture.
