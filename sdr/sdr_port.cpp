@@ -160,10 +160,10 @@ void SdrPort::open_device(std::unique_lock<std::mutex>& lk, bool for_init) {
   const Clock::time_point opening = Clock::now();
   std::string why = device_->open(facts);
   if (why.empty()) {
-    read_count_ = 0;
-    anchor_count_ = 0;
-    anchor_ = opening;
     facts_ = facts;
+    reckoning_.start(opening, facts.rate_hz,
+                     static_cast<long long>(facts.transfer) + static_cast<long long>(facts.rate_hz * kUntimedLatencyMs / 1000),
+                     static_cast<long long>(facts.rate_hz * kUntimedBacklogMs / 1000));
     if (!chain_ || chain_->input_rate_hz() != facts.rate_hz) {
       chain_ = std::make_unique<Chain>(facts.rate_hz);
       mirror_ = std::make_unique<MirrorMeter>(facts.rate_hz);
@@ -222,28 +222,6 @@ std::string SdrPort::set_gain(bool attenuator) {
   return device_->set_gain(false, std::max(facts_.gain_min_db, base - kAttenuatorDb));
 }
 
-long long SdrPort::captured() const { return captured_at(Clock::now()); }
-
-long long SdrPort::captured_at(Clock::time_point t) const {
-  const double s = std::chrono::duration<double>(t - anchor_).count();
-  return anchor_count_ + static_cast<long long>(s * facts_.rate_hz);
-}
-
-long long SdrPort::on_the_way() const {
-  return static_cast<long long>(facts_.transfer) + static_cast<long long>(facts_.rate_hz * kUntimedLatencyMs / 1000);
-}
-
-// Nothing was waiting at `t`: every sample made by then has been read but those still on
-// their way, which bounds the reckoning (too high after an overflow, or as the device's
-// crystal and the computer's clock part).
-void SdrPort::found_empty(Clock::time_point t) {
-  const long long bound = read_count_ + on_the_way();
-  if (bound < captured_at(t)) {
-    anchor_ = t;
-    anchor_count_ = bound;
-  }
-}
-
 // Reads, without sample times, what the device made while it opened, until it has nothing
 // waiting; "" or why the device is lost.
 std::string SdrPort::catch_up() {
@@ -254,17 +232,18 @@ std::string SdrPort::catch_up() {
     const ReadResult r = device_->read(block_.data(), block_.size(), 0);
     if (r.kind == ReadResult::lost) return r.why;
     if (r.kind == ReadResult::ok && r.count == 0) {
-      found_empty(t);
+      reckoning_.nothing_waiting(t);
       break;
     }
-    read_count_ += static_cast<long long>(r.count);
+    reckoning_.read(r.count, Clock::now());
   }
   return {};
 }
 
 long long SdrPort::device_now_ns() {
   if (facts_.has_time) return device_->now_ns();
-  return static_cast<long long>(std::llround(static_cast<double>(captured()) * kNsPerS / facts_.rate_hz));
+  const long long made = reckoning_.made_by(Clock::now());
+  return static_cast<long long>(std::llround(static_cast<double>(made) * kNsPerS / facts_.rate_hz));
 }
 
 bool SdrPort::in_range(double hz) const {
@@ -406,7 +385,7 @@ std::string SdrPort::read_stream(size_t& first, size_t& count, size_t most) {
     const Clock::time_point t = Clock::now();
     r = device_->read(block_.data(), n, 0);
     if (r.kind == ReadResult::ok && r.count == 0) {
-      found_empty(t);
+      reckoning_.nothing_waiting(t);
       r = device_->read(block_.data(), n, kReadTimeoutMs);
     }
   } else {
@@ -415,22 +394,16 @@ std::string SdrPort::read_stream(size_t& first, size_t& count, size_t most) {
   if (r.kind == ReadResult::lost) return r.why;
   const double ns_per_sample = kNsPerS / facts_.rate_hz;
   if (r.kind == ReadResult::overflow) {
-    // The device dropped samples: assume its buffers full behind the next ones.
+    // The device dropped samples: its buffers may be full behind the next ones.
     gap_ = true;
-    anchor_ = Clock::now();
-    anchor_count_ = read_count_ + static_cast<long long>(facts_.rate_hz * kUntimedBacklogMs / 1000);
+    reckoning_.dropped(Clock::now());
     return {};
   }
   if (r.count == 0) return {};
-  const long long t0 = r.timed ? r.time_ns : static_cast<long long>(std::llround(static_cast<double>(read_count_) * ns_per_sample));
+  const long long t0 = r.timed ? r.time_ns : static_cast<long long>(std::llround(static_cast<double>(reckoning_.count()) * ns_per_sample));
   // Samples missing between the last block and this one, by the device's own times.
-  if (r.timed && read_count_ > 0 && t0 - stream_ns_ > ns_of(kGapMs / 1000.0)) gap_ = true;
-  read_count_ += static_cast<long long>(r.count);
-  if (captured() < read_count_) {
-    // More read than reckoned made: the device runs faster than its rate says.
-    anchor_ = Clock::now();
-    anchor_count_ = read_count_ + on_the_way();
-  }
+  if (r.timed && reckoning_.count() > 0 && t0 - stream_ns_ > ns_of(kGapMs / 1000.0)) gap_ = true;
+  reckoning_.read(r.count, Clock::now());
   stream_ns_ = t0 + static_cast<long long>(std::llround(static_cast<double>(r.count) * ns_per_sample));
   count = r.count;
   first = stream_ns_ <= valid_from_ns_ ? count

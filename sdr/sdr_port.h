@@ -35,6 +35,7 @@
 #include "sdr/chain.h"
 #include "sdr/device.h"
 #include "sdr/mirror.h"
+#include "sdr/sample_reckoning.h"
 #include "sdr/settings.h"
 
 namespace sdr {
@@ -102,10 +103,6 @@ class SdrPort : public platform::SerialPort {
   bool retune(double centre_hz);
   std::string set_gain(bool attenuator);
   bool in_range(double hz) const;
-  long long captured() const;  // samples made by now at most, untimed
-  long long captured_at(std::chrono::steady_clock::time_point t) const;
-  long long on_the_way() const;  // samples made but not yet handed over, at most
-  void found_empty(std::chrono::steady_clock::time_point t);
   std::string catch_up();
   long long device_now_ns();
   std::string read_stream(size_t& first, size_t& count, size_t most = SIZE_MAX);
@@ -164,12 +161,7 @@ class SdrPort : public platform::SerialPort {
   std::optional<bool> attenuated_;      // the gain as last set
   double correction_ = 1;               // crystal's factor the device does not correct itself
   long long stream_ns_ = 0;             // the time of the next sample
-  // A device without sample times: its samples are numbered as read, and those made by now
-  // are reckoned from the wall clock since an anchor, never fewer than were made: from before
-  // the open; lowered whenever the device has nothing waiting (all read but one transfer);
-  // raised when reads overtake it, or by a full buffer's worth when the device drops samples.
-  long long read_count_ = 0, anchor_count_ = 0;
-  std::chrono::steady_clock::time_point anchor_;
+  SampleReckoning reckoning_;           // samples read; those made, without sample times
   long long valid_from_ns_ = 0;         // samples before this are not the channel's
   bool gap_ = false;                    // samples were lost before the next block
   Measurement m_;

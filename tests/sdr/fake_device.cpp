@@ -131,6 +131,7 @@ sdr::ReadResult FakeDevice::read(sdr::Sample* out, size_t n, int timeout_ms) {
   std::normal_distribution<float> noise(0, static_cast<float>(std::sqrt(std::pow(10.0, o_.noise_dbfs / 10) / 2)));
   for (size_t i = 0; i < n; ++i) out[i] += sdr::Sample(spur + noise(rng), noise(rng));
   next_ += n;
+  c_.samples_read += static_cast<long long>(n);
   r.count = n;
   r.timed = o_.timed;
   r.time_ns = first_ns;

@@ -49,6 +49,7 @@ struct FakeControl {
   // samples made meanwhile wait in the device; `holding` while it does.
   std::atomic<int> hold_ms{0};
   std::atomic<bool> holding{false};
+  std::atomic<long long> samples_read{0};
 };
 
 class FakeDevice : public sdr::Device {

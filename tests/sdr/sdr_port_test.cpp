@@ -121,17 +121,19 @@ TEST_F(Port, WithoutSampleTimesTheSamplesWaitingAtARetuneNeverCountAndLostOnesDe
     ASSERT_TRUE(ctl.holding);
     EXPECT_EQ(level_at(strong ? "T0145.050.0N" : "T0430.000.0N"), strong ? 'P' : '%');
   }
-  ctl.drop = 7777;  // said as an overflow
-  int asks = 0;
-  for (int i = 0; i < 10; ++i) {
+  // After an overflow, what a retune's reading takes: the samples read until it comes.
+  ctl.drop = 7777;
+  std::vector<long long> taken;
+  for (int i = 0; i < 11; ++i) {
     const bool strong = i % 2 == 1;
-    send(strong ? "T0145.050.0N" : "T0430.000.0N");
-    int16_t v = platform::kNoReply;
-    for (int k = 0; k < 20 && v == platform::kNoReply; ++k, ++asks) v = level();
-    EXPECT_EQ(v, strong ? 'P' : '%') << "retune " << i;
+    const long long before = ctl.samples_read;
+    EXPECT_EQ(level_at(strong ? "T0145.050.0N" : "T0430.000.0N"), strong ? 'P' : '%') << "retune " << i;
+    taken.push_back(ctl.samples_read - before);
   }
-  // Each retune after the overflow answers within a window or two, as before it.
-  EXPECT_LE(asks, 20);
+  // The settle and the measurement with what was on its way, not a second of samples more
+  // (a reader held up on a loaded machine may read a few hundred ms behind).
+  std::nth_element(taken.begin(), taken.begin() + 5, taken.end());
+  EXPECT_LT(taken[5], static_cast<long long>(0.5 * 2.4e6)) << "samples read for the median retune";
 }
 
 TEST_F(Port, AStrongCarriersImageIsNotTakenForACarrier) {
