@@ -29,9 +29,10 @@ std::string hz_text(double hz) { return std::to_string(hz / 1e6) + " MHz"; }
 
 }  // namespace
 
-Device::Device(sim::BandPlan plan, std::string band_name, int settle_ms)
+Device::Device(sim::BandPlan plan, std::string band_name, int settle_ms, bool timed)
     : band_name_(std::move(band_name)),
       settle_ns_(int64_t{settle_ms} * 1'000'000),
+      timed_(timed),
       changes_{{0, Tuning{}}},
       gen_(std::move(plan), kDefaultRate) {}
 
@@ -50,7 +51,8 @@ std::string Device::getHardwareKey() const { return kDriver; }
 
 SoapySDR::Kwargs Device::getHardwareInfo() const {
   return {{"band", band_name_.empty() ? "interno" : shown(band_name_)},
-          {"settle_ms", std::to_string(settle_ns_ / 1'000'000)}};
+          {"settle_ms", std::to_string(settle_ns_ / 1'000'000)},
+          {"time", timed_ ? "on" : "off"}};
 }
 
 size_t Device::getNumChannels(int direction) const { return direction == SOAPY_SDR_RX ? 1 : 0; }
@@ -145,8 +147,10 @@ int Device::readStream(SoapySDR::Stream* stream, void* const* buffs, size_t num_
   const int64_t ready = first_after(now_ns() + 1) - next_;  // samples at or before now
   if (ready <= 0) return SOAPY_SDR_TIMEOUT;
   const size_t n = std::min({num_elems, static_cast<size_t>(ready), size_t{INT_MAX}});
-  time_ns = time_of(next_) + hw_offset_ns_;
-  flags = SOAPY_SDR_HAS_TIME;
+  if (timed_) {
+    time_ns = time_of(next_) + hw_offset_ns_;
+    flags = SOAPY_SDR_HAS_TIME;
+  }
   fill(static_cast<std::complex<float>*>(buffs[0]), n);
   return static_cast<int>(n);
 }
@@ -313,7 +317,7 @@ SoapySDR::RangeList Device::getSampleRateRange(int direction, size_t channel) co
   return out;
 }
 
-bool Device::hasHardwareTime(const std::string& what) const { return what.empty(); }
+bool Device::hasHardwareTime(const std::string& what) const { return timed_ && what.empty(); }
 long long Device::getHardwareTime(const std::string&) const {
   std::lock_guard lock(mu_);
   return now_ns() + hw_offset_ns_;

@@ -2,7 +2,8 @@
 // Time is nanoseconds since the device was made (hardware time adds an offset set by
 // setHardwareTime); sample n of an active stream belongs to anchor + n / rate. Every change of
 // tuning (frequency, gain, gain mode, correction) is heard from its call + the settle time on;
-// a change of sample rate drops the samples not yet read. One reader at a time.
+// a change of sample rate drops the samples not yet read. Made `timed` false, it gives no
+// sample times, as some dongles do. One reader at a time.
 #pragma once
 #include <SoapySDR/Device.hpp>
 
@@ -18,7 +19,7 @@ namespace dongle {
 class Device final : public SoapySDR::Device {
  public:
   // `band_name`: the file the plan came from, "" for the built-in one.
-  Device(sim::BandPlan plan, std::string band_name, int settle_ms);
+  Device(sim::BandPlan plan, std::string band_name, int settle_ms, bool timed = true);
 
   std::string getDriverKey() const override;
   std::string getHardwareKey() const override;
@@ -92,6 +93,7 @@ class Device final : public SoapySDR::Device {
 
   const std::string band_name_;
   const int64_t settle_ns_;
+  const bool timed_;
   const std::chrono::steady_clock::time_point made_ = std::chrono::steady_clock::now();
   mutable std::mutex mu_;
   int64_t hw_offset_ns_ = 0;

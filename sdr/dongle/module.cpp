@@ -1,7 +1,7 @@
 // The module's entry: SoapySDR finds the simulated dongle under driver=qvnsim. It is listed only
 // when asked for by that driver name, so installing the suite adds no device to other
-// programs' lists. Device arguments: band=FILE (a band plan; default the built-in one) and
-// settle_ms=N (0..10000, default 10).
+// programs' lists. Device arguments: band=FILE (a band plan; default the built-in one),
+// settle_ms=N (0..10000, default 10) and time=off (no sample times, as some dongles stream).
 #include <SoapySDR/Modules.hpp>
 #include <SoapySDR/Registry.hpp>
 
@@ -38,11 +38,19 @@ int settle_ms(const SoapySDR::Kwargs& args) {
   return ms;
 }
 
+bool timed(const SoapySDR::Kwargs& args) {
+  const auto it = args.find("time");
+  if (it == args.end() || it->second == "on") return true;
+  if (it->second == "off") return false;
+  throw std::invalid_argument("qvnsim: time=" + shown(it->second) + " non valido (on oppure off)");
+}
+
 SoapySDR::Device* make(const SoapySDR::Kwargs& args) {
   const int settle = settle_ms(args);
+  const bool t = timed(args);
   const auto band = args.find("band");
-  if (band == args.end()) return new Device(sim::default_band_plan(), "", settle);
-  return new Device(load_plan(band->second), band->second, settle);
+  if (band == args.end()) return new Device(sim::default_band_plan(), "", settle, t);
+  return new Device(load_plan(band->second), band->second, settle, t);
 }
 
 const SoapySDR::Registry kRegistry(kDriver, &find, &make, SOAPY_SDR_ABI_VERSION);

@@ -82,18 +82,27 @@ TEST_F(Dongle, CarriersReadTheirLevelAtTheirChannelAndNothingBesideThem) {
 
 TEST_F(Dongle, ARetuneNeverAnswersALevelOfTheOldChannel) {
   // Guards against a reading taken on samples from before the retune: 1,000 requests
-  // alternating a strong and an empty channel, each of them its own letter.
-  open("145.0500 N 12000 P\n");
-  int wrong = 0;
-  for (int i = 0; i < 1000; ++i) {
-    const bool strong = i % 2 == 0;
-    const char got = level_at(strong ? "T0145.050.0N" : "T0440.000.0N");
-    if (got != (strong ? 'P' : '%')) {
-      ++wrong;
-      ADD_FAILURE() << "request " << i << ": " << got;
+  // alternating a strong and an empty channel, each of them its own letter; and 200 more from
+  // a dongle that gives no sample times and settles as slowly as the port allows.
+  struct Way {
+    const char* settings;
+    int requests;
+  };
+  for (const Way way : {Way{"audio=off", 1000}, Way{"audio=off,time=off,settle_ms=20", 200}}) {
+    SCOPED_TRACE(way.settings);
+    open("145.0500 N 12000 P\n", way.settings);
+    int wrong = 0;
+    for (int i = 0; i < way.requests; ++i) {
+      const bool strong = i % 2 == 0;
+      const char got = level_at(strong ? "T0145.050.0N" : "T0440.000.0N");
+      if (got != (strong ? 'P' : '%')) {
+        ++wrong;
+        ADD_FAILURE() << "request " << i << ": " << got;
+      }
     }
+    EXPECT_EQ(wrong, 0);
+    port.reset();
   }
-  EXPECT_EQ(wrong, 0);
 }
 
 // The audio of each mode through SDL's disk audio driver: the raw samples in a file.

@@ -127,6 +127,7 @@ TEST(DongleDevice, BadArgumentsAreRefusedWithTheirReason) {
        "piano di banda " + dir + "/bad.txt malformato:\n  riga 1: modo \"X\" non valido (A C N W L U)"},
       {"settle_ms=abc", "qvnsim: settle_ms=abc non valido (millisecondi, da 0 a 10000)"},
       {"settle_ms=20000", "qvnsim: settle_ms=20000 non valido (millisecondi, da 0 a 10000)"},
+      {"time=no", "qvnsim: time=no non valido (on oppure off)"},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.args);
