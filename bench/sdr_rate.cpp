@@ -12,7 +12,9 @@
 //     (a strong carrier at the channel's mirror image: the port's own counts). 145-146 MHz by
 //     25 kHz in narrow FM, in one capture but for the centre's guard; then channels 2.5 MHz
 //     apart, each one a retune. A carrier "K" on every second channel: a letter other than
-//     "K" on a carrier's channel or other than "%" on an empty one is wrong.
+//     "K" on a carrier's channel or other than "%" on an empty one is wrong. Both again with
+//     the dongle giving no sample times (time=off), against the same bound: what its retunes
+//     wait more is the reckoning's margin (at most one transfer and kUntimedLatencyMs).
 //   bench_sdr_rate [SECONDS]   (of stream for 1. and 2., default 5)
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -122,9 +124,9 @@ void use_build_tree_module() {
 }
 
 // The port on the simulated dongle with `plan`, as port 0 of a link.
-bool open_port(ReceiverLink& link, const Scratch& s, const std::string& plan) {
+bool open_port(ReceiverLink& link, const Scratch& s, const std::string& plan, const std::string& more = "") {
   std::ofstream(s.dir / "plan.txt") << plan;
-  platform::set_serial_port(0, sdr::make_sdr_port(0, "sdr:driver=qvnsim,band=" + (s.dir / "plan.txt").string()));
+  platform::set_serial_port(0, sdr::make_sdr_port(0, "sdr:driver=qvnsim,band=" + (s.dir / "plan.txt").string() + more));
   link.porta = 0;
   const std::string err = link.open();
   if (!err.empty()) std::printf("the port did not open: %s\n", err.c_str());
@@ -157,14 +159,18 @@ void port_row(double seconds) {
 
 void channel_rows() {
   std::printf("3. channels through the link, one level each\n");
-  std::printf("%-10s %8s %8s %10s %10s %8s %8s %8s %8s\n", "channels", "count", "s", "ch/s", "bound", "ratio",
+  std::printf("%-18s %8s %8s %10s %10s %8s %8s %8s %8s\n", "channels", "count", "s", "ch/s", "bound", "ratio",
               "wrong", "retunes", "second");
   struct Run {
     const char* name;
     int32_t step;  // counts of 100 Hz
     int count;
+    bool timed;
   };
-  const Run runs[] = {{"capture", 250, 41}, {"retune", 25000, 41}};
+  const Run runs[] = {{"capture", 250, 41, true},
+                      {"retune", 25000, 41, true},
+                      {"capture, no times", 250, 41, false},
+                      {"retune, no times", 25000, 41, false}};
   for (const Run& run : runs) {
     Scratch s;
     std::string plan;
@@ -175,7 +181,7 @@ void channel_rows() {
       plan += line;
     }
     ReceiverLink link;
-    if (!open_port(link, s, plan)) return;
+    if (!open_port(link, s, plan, run.timed ? "" : ",time=off")) return;
     auto& port = dynamic_cast<sdr::SdrPort&>(platform::serial_port(0));
     sdr::Chain chain(kRate);
     chain.select('N', 0);
@@ -195,7 +201,7 @@ void channel_rows() {
       const uint64_t retunes = c1.retunes - c0.retunes, second = c1.second_readings - c0.second_readings;
       const double bound_s = static_cast<double>(run.count + second) * measure_s + static_cast<double>(retunes) * settle_s;
       if (pass == 1)
-        std::printf("%-10s %8d %8.2f %10.1f %10.1f %8.3f %8d %8lu %8lu\n", run.name, run.count, t, run.count / t,
+        std::printf("%-18s %8d %8.2f %10.1f %10.1f %8.3f %8d %8lu %8lu\n", run.name, run.count, t, run.count / t,
                     run.count / bound_s, bound_s / t, wrong, static_cast<unsigned long>(retunes),
                     static_cast<unsigned long>(second));
     }
