@@ -26,6 +26,7 @@ struct DeviceFacts {
   bool corrects_ppm = false;  // the device corrects its crystal itself
   bool has_time = false;      // samples carry their time
   size_t transfer = 0;        // samples the driver hands over at once (its stream's MTU)
+  std::string serial;         // what tells it from another device of its kind; "" if nothing
 };
 
 struct ReadResult {
@@ -41,7 +42,8 @@ class Device {
  public:
   virtual ~Device() = default;
   // Opens the device (again, after close) and starts its stream; "" when done, else why not.
-  virtual std::string open(DeviceFacts& facts) = 0;
+  // With `serial`, only the device of that serial.
+  virtual std::string open(DeviceFacts& facts, const std::string& serial) = 0;
   virtual void close() = 0;
   // The centre it tuned to, Hz; "" or why not.
   virtual std::string tune(double centre_hz, double& actual_hz) = 0;

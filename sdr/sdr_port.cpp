@@ -158,8 +158,11 @@ void SdrPort::open_device(std::unique_lock<std::mutex>& lk, bool for_init) {
   // An untimed device's samples are reckoned from before its stream starts, so that none
   // made while it opens is taken for one made later.
   const Clock::time_point opening = Clock::now();
-  std::string why = device_->open(facts);
+  // The operator's open takes the device the name leads to; one the port makes by itself
+  // after a loss, only that same device (another dongle of the kind may be another's).
+  std::string why = device_->open(facts, for_init ? std::string() : serial_);
   if (why.empty()) {
+    serial_ = facts.serial;
     facts_ = facts;
     reckoning_.start(opening, facts.rate_hz,
                      static_cast<long long>(facts.transfer) + static_cast<long long>(facts.rate_hz * kUntimedLatencyMs / 1000),

@@ -150,6 +150,7 @@ class SdrPort : public platform::SerialPort {
 
   // The worker's own.
   DeviceFacts facts_;
+  std::string serial_;  // of the device opened, opened again alone
   std::unique_ptr<Chain> chain_;
   std::unique_ptr<MirrorMeter> mirror_;
   bool audio_open_ = false, audio_tried_ = false;

@@ -56,14 +56,23 @@ class SoapyDevice : public Device {
   explicit SoapyDevice(std::string args) : args_(std::move(args)) { quiet_log(); }
   ~SoapyDevice() override { close(); }
 
-  std::string open(DeviceFacts& facts) override {
+  std::string open(DeviceFacts& facts, const std::string& serial) override {
     close();
     try {
-      dev_ = SoapySDR::Device::make(args_);
+      // The device the arguments name first, or the one of `serial`; its serial is kept so
+      // that it alone is opened again.
+      SoapySDR::Kwargs args = SoapySDR::KwargsFromString(args_);
+      if (!serial.empty()) args["serial"] = serial;
+      const SoapySDR::KwargsList found = SoapySDR::Device::enumerate(args);
+      if (found.empty()) return serial.empty() ? "nessun dispositivo trovato" : "il dispositivo " + serial + " non c'e`";
+      std::string own;
+      if (const auto s = found.front().find("serial"); s != found.front().end()) own = args["serial"] = s->second;
+      dev_ = SoapySDR::Device::make(args);
       const double rate = choose_rate(*dev_);
       if (rate == 0) return fail("nessuna frequenza di campionamento di almeno 1 MHz");
       dev_->setSampleRate(SOAPY_SDR_RX, 0, rate);
       facts = DeviceFacts{};
+      facts.serial = own;
       facts.rate_hz = dev_->getSampleRate(SOAPY_SDR_RX, 0);
       for (const SoapySDR::Range& r : dev_->getFrequencyRange(SOAPY_SDR_RX, 0))
         facts.ranges.push_back({r.minimum(), r.maximum()});

@@ -14,10 +14,13 @@ constexpr int kBehindMs = 500;
 constexpr size_t kTonePeriod = 2400;  // samples of the 1000 Hz tone at 2.4 MS/s
 }  // namespace
 
-std::string FakeDevice::open(sdr::DeviceFacts& facts) {
+std::string FakeDevice::open(sdr::DeviceFacts& facts, const std::string& serial) {
   ++c_.opens;
+  const std::string plugged = "fake" + std::to_string(c_.serial.load());
   if (c_.refuse_open) return "nessun dispositivo trovato";
+  if (!serial.empty() && serial != plugged) return "il dispositivo " + serial + " non c'e`";
   facts = sdr::DeviceFacts{};
+  facts.serial = plugged;
   facts.rate_hz = kRate;
   facts.ranges = {{24e6, 1766e6}};
   facts.gain_min_db = 0;

@@ -50,12 +50,14 @@ struct FakeControl {
   std::atomic<int> hold_ms{0};
   std::atomic<bool> holding{false};
   std::atomic<long long> samples_read{0};
+  // The serial of the device plugged in; another one may take its place.
+  std::atomic<int> serial{1};
 };
 
 class FakeDevice : public sdr::Device {
  public:
   FakeDevice(FakeOptions o, FakeControl& c) : o_(std::move(o)), c_(c) {}
-  std::string open(sdr::DeviceFacts& facts) override;
+  std::string open(sdr::DeviceFacts& facts, const std::string& serial) override;
   void close() override {}
   std::string tune(double centre_hz, double& actual_hz) override;
   std::string set_gain(bool automatic, double db) override;

@@ -232,6 +232,31 @@ TEST_F(Port, ADeviceThatStopsIsABrokenLineAndIsOpenedAgainOnceBack) {
   EXPECT_EQ(level_at("T0145.050.0N"), 'K');
 }
 
+TEST_F(Port, ALostDeviceIsOpenedAgainOnlyAsItselfWhileTheOperatorsOpenTakesWhatIsThere) {
+  // Guards against a port that, its dongle lost, opens by itself whichever dongle of the kind
+  // comes first (another's, or one with another calibration), or never its own again.
+  open({.emitters = {{145.050e6, 'N', kK}}});
+  ASSERT_EQ(level_at("T0145.050.0N"), 'K');
+  ctl.lost = true;
+  for (int i = 0; i < 50 && !port->line_broken(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(port->line_broken());
+  ctl.serial = 2;  // another dongle where it was
+  ctl.lost = false;
+  const int opens = ctl.opens;
+  for (int i = 0; i < 100 && ctl.opens < opens + 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_GE(ctl.opens, opens + 2) << "tried again";
+  EXPECT_TRUE(port->line_broken());
+  EXPECT_NE(port->line_error().find("il dispositivo fake1 non c'e`"), std::string::npos) << port->line_error();
+  ctl.serial = 1;  // its own back
+  for (int i = 0; i < 60 && port->line_broken(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_FALSE(port->line_broken()) << port->line_error();
+  EXPECT_EQ(level_at("T0145.050.0N"), 'K');
+  // The operator opening the port again takes the dongle there now.
+  ctl.serial = 2;
+  EXPECT_TRUE(port->init(0xC7)) << port->error();
+  EXPECT_EQ(level_at("T0145.050.0N"), 'K');
+}
+
 TEST_F(Port, ADeviceThatCannotBeOpenedOrABadSettingIsSaid) {
   // Guards against a failed open passed over in silence, or a bad setting taken as a device
   // argument.
