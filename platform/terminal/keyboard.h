@@ -71,7 +71,8 @@ void set_keyboard(std::unique_ptr<Keyboard> kb);
 
 // Keys from other sources (the graphics window) join the same queue; they are read first.
 void inject_key(uint16_t code);
-// Called on every keyboard look, for backends that must pump their own events.
+// Called on every keyboard look, for backends that must pump their own events. A read looks
+// too, before it takes a key already queued: a pump that queues a key runs again first.
 void set_key_pump(std::function<void()> pump);
 
 // The keyboard services as the programs call them (screen flushed first).

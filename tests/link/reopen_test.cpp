@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/clock/clock.h"
@@ -42,9 +43,17 @@ class Stranger {
   static constexpr const char* kTyped = "ls -l\n";
   ~Stranger() { release(); }
 
-  // Opens pseudo-terminals until one is `slave`, for up to `patience`; false when another
-  // program holds that number meanwhile.
+  // Holds `slave` open while its own program still runs, so that once that program and the
+  // port have let go of it, its number is given to nobody before take() asks for it.
+  bool reserve(const std::string& slave) {
+    reserved_ = open(slave.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    return reserved_ >= 0;
+  }
+
+  // Lets the reserved number go and opens pseudo-terminals until one is `slave`, for up to
+  // `patience`; false when another program got that number meanwhile.
   bool take(const std::string& slave, std::chrono::milliseconds patience) {
+    if (reserved_ >= 0) close(std::exchange(reserved_, -1));
     const auto end = Clock::now() + patience;
     while (master_ < 0 && Clock::now() < end) {
       std::vector<int> others;
@@ -73,9 +82,8 @@ class Stranger {
     return write(master_, kTyped, std::strlen(kTyped)) == static_cast<ssize_t>(std::strlen(kTyped));
   }
   void release() {
-    if (fd_ >= 0) close(fd_);
-    if (master_ >= 0) close(master_);
-    fd_ = master_ = -1;
+    for (int* fd : {&fd_, &master_, &reserved_})
+      if (*fd >= 0) close(std::exchange(*fd, -1));
   }
 
   termios settings() const {
@@ -108,7 +116,7 @@ class Stranger {
   }
 
  private:
-  int master_ = -1, fd_ = -1;
+  int master_ = -1, fd_ = -1, reserved_ = -1;
   termios settings_{};
 };
 
@@ -136,12 +144,14 @@ TEST_P(Reopen, AnotherProgramsTerminalUnderTheDeadOnesNumberIsNeverTouched) {
     setenv("QVN_COM1", (kRigPrefix + rx.path().string()).c_str(), 1);
     platform::set_serial_factory(platform::make_device_serial_factory());  // the port made anew
   }
+  Stranger stranger;
+  ASSERT_TRUE(stranger.reserve(slave)) << slave;
   link_reset();
   rs232.rit = 7;
   init_porta();
 
-  enum { running, killed, held, restarted, reached } phase = running;
-  Stranger stranger;
+  // gave_up: no stranger could be had; the meter ends and the test is skipped.
+  enum { running, killed, held, restarted, reached, gave_up } phase = running;
   bool taken = false, kept = false;
   std::string input, written, said_while_held;
   Clock::time_point since = Clock::now();
@@ -165,11 +175,14 @@ TEST_P(Reopen, AnotherProgramsTerminalUnderTheDeadOnesNumberIsNeverTouched) {
         if (rs232.state().kind != LineState::Kind::broken) break;
         taken = stranger.take(slave, std::chrono::seconds(10));
         if (!taken) {
+          // The pump is called again before the meter reads this ESC: a second try then could
+          // take a stranger that the ending meter never asks, a failure instead of a skip.
+          phase = gave_up;
           platform::inject_key(platform::key::Esc);
           return;
         }
         phase = held;
-        since = now;
+        since = Clock::now();  // the 3 s of the hold start once the stranger is there
         break;
       case held:
         said_while_held = rs232.state().text;
@@ -191,6 +204,7 @@ TEST_P(Reopen, AnotherProgramsTerminalUnderTheDeadOnesNumberIsNeverTouched) {
         }
         break;
       case reached:
+      case gave_up:
         break;
     }
   });
