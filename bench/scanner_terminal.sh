@@ -67,14 +67,17 @@ for rit in 1 3 7; do
     e2e_keys Down Enter
     e2e_qvnmain_range_forms N 145 0000N 146 000 K 25
     e2e_wait_row 9 "SCANNER da F1 a F2" || e2e_fail "the scan did not start"
-    # Twice a second a look at the prompt of a stop, answered with ENTER.
+    # Twice a second a look at the prompt of a stop, answered with ENTER; a stop still on
+    # the screen at the end is counted too, and ESC leaves it.
     end=$((SECONDS + secs))
-    while [ "$SECONDS" -lt "$end" ]; do
+    while :; do
       sleep 0.5
       if e2e_row_has 25 "ENTER continua"; then
         stops[$rit]=$((stops[$rit] + 1))
+        [ "$SECONDS" -lt "$end" ] || break
         e2e_keys Enter
       fi
+      [ "$SECONDS" -lt "$end" ] || break
     done
     e2e_keys Escape
     e2e_wait_row 25 "ENTER per attivare l'opzione." 10 || e2e_fail "ESC did not end the scan"
