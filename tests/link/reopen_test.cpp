@@ -171,7 +171,8 @@ TEST_P(Reopen, AnotherProgramsTerminalUnderTheDeadOnesNumberIsNeverTouched) {
         }
         break;
       case killed:
-        // Once the line is said broken, the port has let go of the dead pseudo-terminal.
+        // Once the line is said broken, the termios port has let go of the dead pseudo-terminal;
+        // the rig port lets go of it at its next try, about a second later, which take() waits for.
         if (rs232.state().kind != LineState::Kind::broken) break;
         taken = stranger.take(slave, std::chrono::seconds(10));
         if (!taken) {
