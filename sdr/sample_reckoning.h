@@ -24,6 +24,8 @@ class SampleReckoning {
   void dropped(Clock::time_point now);
   // A look for samples that began at `t` found none waiting.
   void nothing_waiting(Clock::time_point t);
+  // Whether such a look at `t` would lower it: else a look is not worth its call.
+  bool lowers(Clock::time_point t) const { return read_ + on_the_way_ < made_by(t); }
 
   long long count() const { return read_; }  // samples read
   long long made_by(Clock::time_point t) const;

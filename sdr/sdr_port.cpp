@@ -382,7 +382,7 @@ std::string SdrPort::read_stream(size_t& first, size_t& count, size_t most) {
   const size_t n = std::min(static_cast<size_t>(facts_.rate_hz * kReadBlockMs / 1000), most);
   block_.resize(n);
   ReadResult r;
-  if (!facts_.has_time) {
+  if (!facts_.has_time && reckoning_.lowers(Clock::now())) {
     // Without sample times, a look at what is waiting first: when nothing is, the reckoning
     // of samples made is bounded there.
     const Clock::time_point t = Clock::now();

@@ -52,6 +52,12 @@ class Port : public ::testing::Test {
     return '?';
   }
 
+  // Until `done`, for at most `ms`: the port's worker opens and loses the device in its own time.
+  template <class F>
+  static void wait_for(F done, int ms) {
+    for (int i = 0; i < ms / 50 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+
   // The recording once it holds more than `n` samples (a loaded machine plays late), or as it
   // is after a generous deadline.
   std::vector<int16_t> audio_beyond(size_t n) {
@@ -220,13 +226,13 @@ TEST_F(Port, ADeviceThatStopsIsABrokenLineAndIsOpenedAgainOnceBack) {
   open({.emitters = {{145.050e6, 'N', kK}}});
   ASSERT_EQ(level_at("T0145.050.0N"), 'K');
   ctl.lost = true;
-  for (int i = 0; i < 50 && !port->line_broken(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  wait_for([&] { return port->line_broken(); }, 2500);
   ASSERT_TRUE(port->line_broken());
   EXPECT_EQ(port->line_error().rfind("SDR non risponde: ", 0), 0u) << port->line_error();
   EXPECT_EQ(level(), platform::kNoReply);
   const int opens = ctl.opens;
   ctl.lost = false;
-  for (int i = 0; i < 60 && port->line_broken(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  wait_for([&] { return !port->line_broken(); }, 3000);
   EXPECT_FALSE(port->line_broken());
   EXPECT_GT(ctl.opens, opens);
   EXPECT_EQ(level_at("T0145.050.0N"), 'K');
@@ -238,17 +244,17 @@ TEST_F(Port, ALostDeviceIsOpenedAgainOnlyAsItselfWhileTheOperatorsOpenTakesWhatI
   open({.emitters = {{145.050e6, 'N', kK}}});
   ASSERT_EQ(level_at("T0145.050.0N"), 'K');
   ctl.lost = true;
-  for (int i = 0; i < 50 && !port->line_broken(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  wait_for([&] { return port->line_broken(); }, 2500);
   ASSERT_TRUE(port->line_broken());
   ctl.serial = 2;  // another dongle where it was
   ctl.lost = false;
   const int opens = ctl.opens;
-  for (int i = 0; i < 100 && ctl.opens < opens + 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  wait_for([&] { return ctl.opens >= opens + 2; }, 5000);
   EXPECT_GE(ctl.opens, opens + 2) << "tried again";
   EXPECT_TRUE(port->line_broken());
   EXPECT_NE(port->line_error().find("il dispositivo fake1 non c'e`"), std::string::npos) << port->line_error();
   ctl.serial = 1;  // its own back
-  for (int i = 0; i < 60 && port->line_broken(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  wait_for([&] { return !port->line_broken(); }, 3000);
   EXPECT_FALSE(port->line_broken()) << port->line_error();
   EXPECT_EQ(level_at("T0145.050.0N"), 'K');
   // The operator opening the port again takes the dongle there now.
